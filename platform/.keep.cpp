@@ -1,0 +1,1 @@
+// The platform stand-ins library always has at least this translation unit.

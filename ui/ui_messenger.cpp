@@ -1,0 +1,17 @@
+#include "ui/ui_messenger.h"
+
+#include <cassert>
+
+namespace ui {
+namespace {
+tk::BinaryMessenger* gMessenger = nullptr;
+}
+
+tk::BinaryMessenger& uiMessenger() {
+  assert(gMessenger && "the UI messenger is set by the entry before any channel is used");
+  return *gMessenger;
+}
+
+void setUiMessenger(tk::BinaryMessenger* messenger) { gMessenger = messenger; }
+
+}  // namespace ui

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "toolkit/binary_messenger.h"
+
+namespace ui {
+
+// The UI layer's messenger, set once by the entry from the engine (tests set
+// their own). Every channel of the UI layer is made on it.
+tk::BinaryMessenger& uiMessenger();
+// nullptr clears it; using uiMessenger() while it is clear is a programming error.
+void setUiMessenger(tk::BinaryMessenger* messenger);
+
+}  // namespace ui
