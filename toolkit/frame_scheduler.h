@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "toolkit/scheduler.h"
 
@@ -33,6 +34,8 @@ class FrameScheduler final {
   // Requests a frame; requests before it runs are coalesced into one.
   void scheduleFrame();
   bool hasScheduledFrame() const;
+  // When the scheduled frame will run, if one is scheduled.
+  std::optional<MonoTime> scheduledFrameTime() const;
   std::uint64_t frameCount() const;
 
   // Drops every callback and pending frame (between tests).

@@ -115,6 +115,14 @@ class LifeGuard final {
 };
 
 inline constexpr Duration milliseconds(std::int64_t ms) { return std::chrono::milliseconds(ms); }
-inline constexpr Duration seconds(double s) { return Duration(static_cast<std::int64_t>(s * 1'000'000.0)); }
+// NaN counts as zero and values beyond the range saturate: converting them
+// unchecked would be undefined.
+inline constexpr Duration seconds(double s) {
+  const double us = s * 1'000'000.0;
+  if (!(us == us)) return Duration::zero();
+  if (us >= 9.2e18) return Duration::max();
+  if (us <= -9.2e18) return Duration::min();
+  return Duration(static_cast<std::int64_t>(us));
+}
 
 }  // namespace tk

@@ -1,5 +1,6 @@
 #include "toolkit/value.h"
 
+#include <compare>
 #include <sstream>
 
 namespace tk {
@@ -19,6 +20,15 @@ std::optional<double> Value::toDouble() const {
   if (const auto* d = std::get_if<double>(&storage_)) return *d;
   if (auto i = toInt()) return static_cast<double>(*i);
   return std::nullopt;
+}
+
+bool Value::lessThan(const Value& other) const {
+  if (storage_.index() != other.storage_.index()) return storage_.index() < other.storage_.index();
+  // The variant's own < treats NaN as equivalent to every double, which breaks
+  // the ordering a map relies on; containers recurse back through operator<.
+  if (const auto* d = std::get_if<double>(&storage_))
+    return std::strong_order(*d, std::get<double>(other.storage_)) < 0;
+  return storage_ < other.storage_;
 }
 
 const Value* Value::find(std::string_view key) const {

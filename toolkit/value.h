@@ -80,12 +80,16 @@ class Value final {
   const Value* find(std::string_view key) const;
 
   friend bool operator==(const Value& a, const Value& b) { return a.storage_ == b.storage_; }
-  friend bool operator<(const Value& a, const Value& b) { return a.storage_ < b.storage_; }
+  // A strict total order, so any Value can key a map: doubles compare by their
+  // IEEE total order (NaN included), everything else as the variant does.
+  friend bool operator<(const Value& a, const Value& b) { return a.lessThan(b); }
 
   // A short readable form for logs and test failures.
   std::string debugString() const;
 
  private:
+  bool lessThan(const Value& other) const;
+
   Storage storage_;
 };
 

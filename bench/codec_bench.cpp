@@ -1,0 +1,63 @@
+// Encodes and decodes one call event as it crosses the call-activity channel,
+// with the app's icon as a 96 by 96 PNG: the largest message the panel sees
+// at call start.
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+
+#include "toolkit/standard_codec.h"
+
+namespace {
+
+tk::Bytes makeIconPng() {
+  QImage image(96, 96, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(QColor(0xff2d8cff));
+  painter.setPen(Qt::NoPen);
+  painter.drawRoundedRect(QRectF(4, 4, 88, 88), 22, 22);
+  painter.setBrush(Qt::white);
+  painter.drawRoundedRect(QRectF(22, 32, 36, 32), 6, 6);
+  painter.drawEllipse(QPointF(68, 48), 10, 12);
+  painter.end();
+
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return tk::Bytes(png.begin(), png.end());
+}
+
+tk::Value makeCallEvent() {
+  return tk::mapOf({
+      {"id", "zoom-8841-1709283600"},
+      {"appId", "us.zoom.xos"},
+      {"appName", "Zoom"},
+      {"title", "Weekly design review"},
+      {"state", "inCall"},
+      {"video", true},
+      {"connectedAtMs", std::int64_t{1709283600123}},
+      {"actions", tk::ValueList{"open"}},
+      {"icon", makeIconPng()},
+  });
+}
+
+void BM_CallEventEncodeDecode(benchmark::State& state) {
+  const tk::Value event = makeCallEvent();
+  const std::size_t messageSize = tk::StandardCodec::encode(event).size();
+  for (auto _ : state) {
+    tk::Bytes encoded = tk::StandardCodec::encode(event);
+    auto decoded = tk::StandardCodec::decode(encoded);
+    benchmark::DoNotOptimize(decoded);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(messageSize));
+  state.counters["message_bytes"] = static_cast<double>(messageSize);
+}
+BENCHMARK(BM_CallEventEncodeDecode);
+
+}  // namespace
+
+BENCHMARK_MAIN();

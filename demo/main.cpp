@@ -1,0 +1,50 @@
+// The demo: the host on a real desktop (or Qt's offscreen platform) with its
+// sources driven by the world script. `--seconds N` ends it after N seconds;
+// otherwise it runs until quit.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <cmath>
+#include <iostream>
+
+#include "demo/world_script.h"
+#include "macos/Runner/DesktopPlatform.h"
+#include "macos/Runner/MainInterface.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Marovell"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Marovell"));
+
+  QCommandLineParser options;
+  options.setApplicationDescription(QStringLiteral("Marovell with its demo world"));
+  options.addHelpOption();
+  const QCommandLineOption secondsOption(QStringLiteral("seconds"), QStringLiteral("End after N seconds."),
+                                         QStringLiteral("N"));
+  options.addOption(secondsOption);
+  options.process(app);
+  double seconds = 0;
+  if (options.isSet(secondsOption)) {
+    bool ok = false;
+    seconds = options.value(secondsOption).toDouble(&ok);
+    if (!ok || !std::isfinite(seconds) || seconds <= 0 || seconds > 7 * 24 * 3600) {
+      std::cerr << "--seconds takes a number of seconds greater than 0 and at most a week\n";
+      return 2;
+    }
+  }
+
+  tk::Scheduler& scheduler = tk::Scheduler::instance();
+  runner::DesktopPlatform desktop(app, scheduler);
+  runner::MainInterface interface(desktop.services());
+  interface.load();
+
+  demo::WorldScript script(scheduler, desktop.logger());
+  demo::World world{interface.panel(), desktop.mouseMonitor()};
+  demo::addAllFacts(script, world);
+  script.start();
+
+  tk::Timer end;
+  if (seconds > 0) {
+    end = tk::Timer::singleShot(tk::seconds(seconds), [&desktop] { desktop.application().terminate(); }, scheduler);
+  }
+  return QApplication::exec();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "macos/Runner/MainPanelWindow.h"
+#include "platform/logger.h"
+#include "platform/mouse_monitor.h"
+#include "toolkit/scheduler.h"
+
+namespace demo {
+
+// One thing that happens in the demo's world at a time after the start.
+struct WorldFact {
+  tk::Duration at{0};
+  std::string description;
+  std::function<void()> happen;
+};
+
+// The demo's world: timed facts on the scheduler, each logged as "World: "
+// followed by its description when it happens. Loop-thread only.
+class WorldScript final {
+ public:
+  WorldScript(tk::Scheduler& scheduler, platform::Logger& logger);
+  WorldScript(const WorldScript&) = delete;
+  WorldScript& operator=(const WorldScript&) = delete;
+
+  void add(WorldFact fact);
+  // Schedules every fact added so far, measured from now.
+  void start();
+  const std::vector<WorldFact>& facts() const { return facts_; }
+
+ private:
+  tk::Scheduler& scheduler_;
+  platform::Logger& logger_;
+  std::vector<WorldFact> facts_;
+  std::vector<tk::Timer> timers_;
+};
+
+// What the world can act on: the host and the simulated modules behind it.
+// A source's issue adds its simulated module here and its facts below.
+struct World {
+  runner::MainPanelWindow& panel;
+  platform::InjectableMouseMonitor& mouseMonitor;
+};
+
+// The host's own facts: presses on the desktop and on the panel.
+void addHostFacts(WorldScript& script, World& world);
+// Every fact of the demo, in order of the sources.
+void addAllFacts(WorldScript& script, World& world);
+
+}  // namespace demo

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "macos/Runner/StatusIndicatorActivityChannel.h"
+
+namespace runner {
+
+// "marovell/camera-activity/updates": whether the camera indicator is on.
+class CameraActivityChannel final : public StatusIndicatorActivityChannel {
+ public:
+  static constexpr const char* kChannelName = "marovell/camera-activity/updates";
+
+  explicit CameraActivityChannel(const platform::SystemLogTool& tool = platform::SystemLogTool::standard(),
+                                 tk::Scheduler& scheduler = tk::Scheduler::instance())
+      : StatusIndicatorActivityChannel(kChannelName, "camera", tool, scheduler) {}
+};
+
+}  // namespace runner

@@ -1,0 +1,13 @@
+#include "macos/Runner/DesktopPlatform.h"
+
+namespace runner {
+
+DesktopPlatform::DesktopPlatform(QApplication& app, tk::Scheduler& scheduler)
+    : scheduler_(scheduler), application_(app), screens_(scheduler), panel_(scheduler) {}
+
+PlatformServices DesktopPlatform::services() {
+  return PlatformServices{scheduler_,     logger_,     application_, screens_,     panel_,
+                          mouseMonitor_,  windowServer_, statusBar_,  imageAssets_, processRunner_};
+}
+
+}  // namespace runner

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/application.h"
+#include "platform/image_assets.h"
+#include "platform/logger.h"
+#include "platform/mouse_monitor.h"
+#include "platform/panel_window.h"
+#include "platform/process_runner.h"
+#include "platform/screens.h"
+#include "platform/status_bar.h"
+#include "platform/window_server.h"
+#include "toolkit/scheduler.h"
+
+namespace runner {
+
+class OrbelSpace;
+class StatusItemController;
+
+// The platform modules the host borrows. The program wires the real ones, the
+// demo the simulated ones with its world, tests whatever they need. Each must
+// outlive the host. A new source adds the modules it needs here.
+struct PlatformServices {
+  tk::Scheduler& scheduler;
+  platform::Logger& logger;
+  platform::Application& application;
+  platform::Screens& screens;
+  platform::PanelWindow& panel;
+  platform::MouseMonitor& mouseMonitor;
+  platform::WindowServerLibrary& windowServer;
+  platform::StatusBar& statusBar;
+  platform::ImageAssets& imageAssets;
+  platform::ProcessRunner& processRunner;
+};
+
+// What the panel window works with: the platform modules and the process-long
+// helpers, one of each per process (MainInterface makes them).
+struct HostServices : PlatformServices {
+  OrbelSpace& orbelSpace;
+  StatusItemController& statusItem;
+};
+
+}  // namespace runner

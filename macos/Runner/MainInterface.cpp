@@ -1,0 +1,17 @@
+#include "macos/Runner/MainInterface.h"
+
+namespace runner {
+
+MainInterface::MainInterface(const PlatformServices& platform, QString appLibraryPath)
+    : orbelSpace_(platform.windowServer, platform.logger),
+      statusItem_(platform.statusBar, platform.imageAssets, platform.application, platform.logger),
+      services_{platform, orbelSpace_, statusItem_},
+      delegate_(platform.application, platform.logger, platform.processRunner),
+      panel_(std::make_unique<MainPanelWindow>(services_, std::move(appLibraryPath))) {}
+
+void MainInterface::load() {
+  panel_->awakeFromNib();
+  services_.panel.orderFront();
+}
+
+}  // namespace runner

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "macos/Runner/AppDelegate.h"
+#include "macos/Runner/HostServices.h"
+#include "macos/Runner/MainPanelWindow.h"
+#include "macos/Runner/OrbelSpace.h"
+#include "macos/Runner/StatusItemController.h"
+
+namespace runner {
+
+// What launching the program builds: the delegate, the process-long helpers
+// (private space, status item) and the panel window. One per process in the
+// program; tests make one per case. Loop-thread only.
+class MainInterface final {
+ public:
+  explicit MainInterface(const PlatformServices& platform, QString appLibraryPath = tk::Engine::defaultAppPath());
+  MainInterface(const MainInterface&) = delete;
+  MainInterface& operator=(const MainInterface&) = delete;
+
+  // Wakes the panel (its start-up road) and shows it.
+  void load();
+
+  AppDelegate& delegate() { return delegate_; }
+  MainPanelWindow& panel() { return *panel_; }
+  OrbelSpace& orbelSpace() { return orbelSpace_; }
+  StatusItemController& statusItem() { return statusItem_; }
+
+ private:
+  OrbelSpace orbelSpace_;
+  StatusItemController statusItem_;
+  HostServices services_;
+  AppDelegate delegate_;
+  std::unique_ptr<MainPanelWindow> panel_;
+};
+
+}  // namespace runner

@@ -1,0 +1,202 @@
+#include "macos/Runner/MainPanelWindow.h"
+
+#include <limits>
+#include <string>
+
+#include "macos/Runner/OrbelSpace.h"
+#include "macos/Runner/StatusItemController.h"
+#include "toolkit/event_channel.h"
+
+namespace runner {
+
+namespace {
+
+// Seconds to a duration without overflowing for absurdly long animations.
+tk::Duration durationFromSeconds(double seconds) {
+  constexpr double kMaxSeconds = static_cast<double>(std::numeric_limits<std::int64_t>::max() / 2) / 1'000'000.0;
+  if (!(seconds > 0)) return tk::Duration(0);
+  if (seconds >= kMaxSeconds) return tk::Duration(std::numeric_limits<std::int64_t>::max() / 2);
+  return tk::seconds(seconds);
+}
+
+}  // namespace
+
+MainPanelWindow::MainPanelWindow(const HostServices& services, QString appLibraryPath)
+    : services_(services), appLibraryPath_(std::move(appLibraryPath)) {
+  // The 17 source objects are built with their fields, in the table's order.
+  services_.panel.setKeyPolicy([this] { return canBecomeKeyWindow(); });
+}
+
+MainPanelWindow::~MainPanelWindow() {
+  services_.panel.setDragDestination(nullptr);
+  services_.panel.setKeyPolicy(nullptr);
+  windowChannel_.reset();
+  services_.panel.setContentView(nullptr);
+}
+
+void MainPanelWindow::awakeFromNib() {
+  if (awake_) return;
+  awake_ = true;
+
+  // 1. Keep the system from throttling the panel's timers and drawing.
+  if (!napActivity_) {
+    napActivity_ = services_.application.beginActivity(kNapActivityOptions, QString::fromLatin1(kNapActivityReason));
+  }
+
+  // 2. The view controller starts the engine, which loads the UI layer.
+  hostViewController_ = std::make_unique<tk::ViewController>(nullptr, appLibraryPath_);
+  hostViewController_->setAttribute(Qt::WA_TranslucentBackground);
+  hostViewController_->setAutoFillBackground(false);
+  hostViewController_->setMouseTracking(true);
+
+  // 3. Installing the content must not change the panel's size.
+  const QRectF frameBefore = services_.panel.frame();
+  services_.panel.setContentView(hostViewController_.get());
+  services_.panel.setFrame(frameBefore);
+
+  // 4. The window channel comes before every other channel.
+  tk::BinaryMessenger& messenger = hostViewController_->messenger();
+  windowChannel_ =
+      OrbelWindowChannel::registerOn(*this, messenger, services_.screens, services_.mouseMonitor);
+
+  // 5. to 21.
+  registerSourceChannels(messenger);
+
+  // 22.
+  configureAsOrbelPanel();
+  // 23. The first try runs a quarter of a second from now.
+  attachToOrbelSpace(0);
+  // 24. The lock-screen card starts here (LockScreenCard's start()).
+  // 25.
+  services_.statusItem.install();
+  // 26. Nothing more: the panel is shown by the main interface.
+}
+
+void MainPanelWindow::registerSourceChannels(tk::BinaryMessenger& messenger) {
+  // One line per source, in this order; each source's issue fills its line.
+  // A stream-only source is tk::EventChannel(messenger, name).setStreamHandler(&field_).
+  (void)messenger;
+  // 5. batteryStreamHandler_ on "marovell/battery/updates"
+  // 6. nowPlayingChannel_.registerOn(messenger)
+  // 7. audioRouteChannel_.registerOn(messenger)
+  // 8. bluetoothBatteryChannel_ on "marovell/bluetooth-battery/updates"
+  // 9. bluetoothClassicChannel_ on "marovell/bluetooth-classic/updates"
+  // 10. microphoneActivityChannel_.registerOn(messenger)
+  // 11. cameraActivityChannel_.registerOn(messenger)
+  // 12. screenCaptureActivityChannel_.registerOn(messenger)
+  // 13. wifiConnectionChannel_ on "marovell/wifi-connection/updates"
+  // 14. clockActivityChannel_.registerOn(messenger)
+  // 15. weatherChannel_ on "marovell/weather/updates"
+  // 16. calamityAlertChannel_ on "marovell/calamity-alert/updates"
+  // 17. shelfChannel_.registerOn(messenger)
+  // 18. screenshotChannel_.registerOn(messenger), which starts watching at once
+  // 19. downloadProgressChannel_.registerOn(messenger)
+  // 20. callActivityChannel_.registerOn(messenger)
+  // 21. lockCardChannel_.registerOn(messenger)
+}
+
+void MainPanelWindow::configureAsOrbelPanel() {
+  platform::PanelConfiguration configuration;
+  // 1. Only the non-activating bit: no title bar, border or resizing.
+  configuration.nonActivating = true;
+  // 2.
+  configuration.opaque = false;
+  configuration.clearBackground = true;
+  configuration.hasShadow = false;
+  configuration.movableByBackground = false;
+  configuration.releasedWhenClosed = false;
+  configuration.hidesOnDeactivate = false;
+  // 3.
+  configuration.level = platform::kStatusWindowLevel;
+  // 4.
+  configuration.collectionBehavior =
+      platform::collection_behavior::kCanJoinAllSpaces | platform::collection_behavior::kStationary |
+      platform::collection_behavior::kIgnoresCycle | platform::collection_behavior::kFullScreenAuxiliary;
+  // 5.
+  configuration.clearContentBackground = true;
+  services_.panel.configure(configuration);
+  // 6.
+  positionUnderNotch();
+  // 7.
+  services_.panel.registerForDraggedTypes(acceptedDragTypes());
+  services_.panel.setDragDestination(this);
+}
+
+void MainPanelWindow::positionUnderNotch() {
+  // 1. Without a main screen the frame stays until the UI layer sends one.
+  const auto screen = services_.screens.mainScreen();
+  if (!screen) return;
+  // 2. and 3.
+  const double top = screen->safeAreaTop;
+  const double gap = top > 0 ? 6 : 10;
+  // 4.
+  const double x = screen->frame.x() + screen->frame.width() / 2 - kStartingWidth / 2;
+  const double y = screen->top() - top - gap - kStartingHeight;
+  services_.panel.setFrame(QRectF(x, y, kStartingWidth, kStartingHeight));
+}
+
+void MainPanelWindow::attachToOrbelSpace(int attempt) {
+  // 1. The try holds the panel weakly.
+  services_.scheduler.scheduleOnce(kAttachRetryDelay, lifeGuard_.guard([this, attempt] {
+    // 2.
+    if (services_.orbelSpace.attach(services_.panel)) {
+      // 3.
+      services_.logger.log("OrbelSpace: attached window " + std::to_string(services_.panel.windowNumber()));
+      return;
+    }
+    // 4.
+    if (attempt >= kLastAttachAttempt) {
+      services_.logger.log("OrbelSpace: could not attach; window stays in its normal space");
+      return;
+    }
+    attachToOrbelSpace(attempt + 1);
+  }));
+}
+
+void MainPanelWindow::setInteractive(bool interactive) {
+  if (interactive == isInteractive_) return;
+  isInteractive_ = interactive;
+  if (interactive) {
+    services_.panel.makeKeyWindow();
+  } else if (services_.panel.isKeyWindow()) {
+    services_.panel.resignKeyWindow();
+  }
+}
+
+void MainPanelWindow::setPillFrame(const QRectF& frame, bool animated, double durationSeconds,
+                                   platform::CubicCurve curve) {
+  if (animated) {
+    services_.panel.animateFrame(frame, durationFromSeconds(durationSeconds), curve);
+  } else {
+    services_.panel.setFrame(frame);
+  }
+}
+
+QStringList MainPanelWindow::acceptedDragTypes() {
+  return {platform::kFileUrlType, platform::kRtfType, platform::kHtmlType, platform::kStringType};
+}
+
+platform::DragOperation MainPanelWindow::dragOperationFor(const platform::DraggingInfo& info) const {
+  // The panel's own screenshot dragged back over it is a copy:
+  // screenshotChannel's owns(info) goes here.
+  return info.carriesAnyOf(acceptedDragTypes()) ? platform::DragOperation::copy : platform::DragOperation::none;
+}
+
+platform::DragOperation MainPanelWindow::draggingEntered(const platform::DraggingInfo& info) {
+  return dragOperationFor(info);
+}
+
+platform::DragOperation MainPanelWindow::draggingUpdated(const platform::DraggingInfo& info) {
+  return dragOperationFor(info);
+}
+
+bool MainPanelWindow::performDragOperation(const platform::DraggingInfo& info) {
+  // 1. The panel's own screenshot dropped back deletes it: when
+  //    screenshotChannel owns(info), its clear("deleted") and true go here.
+  // 2. Everything else is the shelf's: shelfChannel's performDragOperation(info)
+  //    answers here. Until the shelf exists no drop is taken.
+  (void)info;
+  return false;
+}
+
+}  // namespace runner

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "macos/Runner/HostServices.h"
+#include "macos/Runner/OrbelWindowChannel.h"
+#include "platform/cubic_curve.h"
+#include "platform/dragging.h"
+#include "toolkit/engine.h"
+#include "toolkit/scheduler.h"
+
+namespace runner {
+
+// The program's one panel: a borderless, non-activating panel floating under
+// the notch on every workspace. It embeds the UI toolkit's view controller
+// (whose engine loads the UI layer), owns one object per native source,
+// registers every channel in a fixed order, moves itself into the private
+// window space and takes drops for the file sources. Lives for the process;
+// loop-thread only. Not copyable.
+class MainPanelWindow final : public platform::DragDestination {
+ public:
+  static constexpr std::uint64_t kNapActivityOptions = 0xFF00EFFFFFULL;
+  static constexpr const char* kNapActivityReason = "Marovell keeps its pill and lock-screen card responsive";
+  static constexpr tk::Duration kAttachRetryDelay = std::chrono::milliseconds(250);
+  static constexpr int kLastAttachAttempt = 12;
+  static constexpr double kStartingWidth = 220;
+  static constexpr double kStartingHeight = 32;
+
+  // Creates the source objects (none starts any work) and nothing else. The
+  // UI layer is loaded from `appLibraryPath` when the panel wakes.
+  explicit MainPanelWindow(const HostServices& services, QString appLibraryPath = tk::Engine::defaultAppPath());
+  ~MainPanelWindow() override;
+  MainPanelWindow(const MainPanelWindow&) = delete;
+  MainPanelWindow& operator=(const MainPanelWindow&) = delete;
+
+  // The start-up road; runs once.
+  void awakeFromNib();
+
+  bool canBecomeKeyWindow() const { return isInteractive_; }
+  bool canBecomeMainWindow() const { return false; }
+
+  bool isInteractive() const { return isInteractive_; }
+  // Acts only on a change: true makes the panel key, false resigns key when it is.
+  void setInteractive(bool interactive);
+  // Sets the frame (bottom-left coordinates) at once, or animates it over
+  // `durationSeconds` along `curve`.
+  void setPillFrame(const QRectF& frame, bool animated, double durationSeconds, platform::CubicCurve curve);
+  QRectF frame() const { return services_.panel.frame(); }
+
+  platform::PanelWindow& window() { return services_.panel; }
+  // Empty until the panel wakes.
+  tk::ViewController* hostViewController() const { return hostViewController_.get(); }
+
+  // The types a drop on the panel may carry.
+  static QStringList acceptedDragTypes();
+
+  // platform::DragDestination
+  platform::DragOperation draggingEntered(const platform::DraggingInfo& info) override;
+  platform::DragOperation draggingUpdated(const platform::DraggingInfo& info) override;
+  bool performDragOperation(const platform::DraggingInfo& info) override;
+
+ private:
+  void registerSourceChannels(tk::BinaryMessenger& messenger);
+  void configureAsOrbelPanel();
+  void positionUnderNotch();
+  void attachToOrbelSpace(int attempt);
+  platform::DragOperation dragOperationFor(const platform::DraggingInfo& info) const;
+
+  HostServices services_;
+  QString appLibraryPath_;
+
+  // The fields in their fixed order: the view controller, one object per
+  // native source, then the interactive flag. A source's issue adds its
+  // field at its number.
+  // 1.
+  std::unique_ptr<tk::ViewController> hostViewController_;
+  // 2. batteryStreamHandler        "marovell/battery/updates"
+  // 3. nowPlayingChannel           "marovell/now-playing/updates", "marovell/audio-output/updates",
+  //                                "marovell/now-playing/control"
+  // 4. audioRouteChannel           "marovell/audio-route/updates", "marovell/audio-output/control"
+  // 5. bluetoothBatteryChannel     "marovell/bluetooth-battery/updates"
+  // 6. bluetoothClassicChannel     "marovell/bluetooth-classic/updates"
+  // 7. microphoneActivityChannel   "marovell/microphone-activity/updates"
+  // 8. cameraActivityChannel       "marovell/camera-activity/updates"
+  // 9. screenCaptureActivityChannel "marovell/screen-capture-activity/updates"
+  // 10. wifiConnectionChannel      "marovell/wifi-connection/updates"
+  // 11. clockActivityChannel       "marovell/clock-activity/updates", "marovell/clock-awareness/control"
+  // 12. weatherChannel             "marovell/weather/updates"
+  // 13. calamityAlertChannel       "marovell/calamity-alert/updates"
+  // 14. shelfChannel               "marovell/shelf/updates", "marovell/shelf/control"
+  // 15. screenshotChannel          "marovell/screenshot/updates", "marovell/screenshot/control"
+  // 16. downloadProgressChannel    "marovell/downloads/updates", "marovell/downloads/control"
+  // 17. callActivityChannel        "marovell/call-activity/updates", "marovell/call-activity/control"
+  // 18. lockCardChannel            "marovell/lock-card"
+  // 19.
+  bool isInteractive_{false};
+
+  std::unique_ptr<OrbelWindowChannel> windowChannel_;
+  bool awake_{false};
+  // Held for the whole process, so it is begun once however many panels wake.
+  static inline std::optional<std::uint64_t> napActivity_;
+  // Last: pending attach tries check it before touching the panel.
+  tk::LifeGuard lifeGuard_;
+};
+
+}  // namespace runner

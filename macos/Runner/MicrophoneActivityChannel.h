@@ -1,0 +1,27 @@
+#pragma once
+
+#include "macos/Runner/BooleanActivityChannel.h"
+#include "macos/Runner/MicrophoneActivityAdapter.h"
+
+namespace runner {
+
+// "marovell/microphone-activity/updates": whether the default input device is
+// in use by any process, read from the audio store.
+class MicrophoneActivityChannel final : public BooleanActivityChannel {
+ public:
+  static constexpr const char* kChannelName = "marovell/microphone-activity/updates";
+
+  explicit MicrophoneActivityChannel(platform::CoreAudio& audio)
+      : BooleanActivityChannel(kChannelName), adapter_(audio) {}
+
+  const MicrophoneActivityAdapter& adapter() const { return adapter_; }
+
+ protected:
+  void startWatching(std::function<void(bool)> sink) override { adapter_.start(std::move(sink)); }
+  void stopWatching() override { adapter_.stop(); }
+
+ private:
+  MicrophoneActivityAdapter adapter_;
+};
+
+}  // namespace runner

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "macos/Runner/StatusIndicatorActivityChannel.h"
+
+namespace runner {
+
+// "marovell/screen-capture-activity/updates": whether the screen-capture indicator is on.
+class ScreenCaptureActivityChannel final : public StatusIndicatorActivityChannel {
+ public:
+  static constexpr const char* kChannelName = "marovell/screen-capture-activity/updates";
+
+  explicit ScreenCaptureActivityChannel(const platform::SystemLogTool& tool = platform::SystemLogTool::standard(),
+                                        tk::Scheduler& scheduler = tk::Scheduler::instance())
+      : StatusIndicatorActivityChannel(kChannelName, "screen capture", tool, scheduler) {}
+};
+
+}  // namespace runner

@@ -1,0 +1,150 @@
+#include "macos/Runner/SystemLogWatcher.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cmath>
+
+namespace runner {
+
+namespace {
+
+constexpr std::uint8_t kNewline = 0x0A;
+constexpr double kMaxRestartDelaySeconds = 30;
+
+// Strict UTF-8: output that does not decode counts as absent.
+std::optional<std::string> decodeUtf8(const char* data, std::size_t size) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString text = decoder(QByteArrayView(data, qsizetype(size)));
+  if (decoder.hasError()) return std::nullopt;
+  return std::string(data, size);
+}
+
+}  // namespace
+
+SystemLogWatcher::SystemLogWatcher(Config config, const platform::SystemLogTool& tool, tk::Scheduler& scheduler)
+    : config_(std::move(config)), tool_(tool), scheduler_(scheduler) {}
+
+SystemLogWatcher::~SystemLogWatcher() { stop(); }
+
+void SystemLogWatcher::start(Sink sink) {
+  eventSink_ = std::move(sink);
+  if (started_) return;
+  started_ = true;
+  restartAttempt_ = 0;
+  launch();
+}
+
+void SystemLogWatcher::stop() {
+  started_ = false;
+  eventSink_ = nullptr;
+  // A delayed launch left pending would run into a later start's processes.
+  restartTimer_.cancel();
+  backfillProcess_.reset();
+  backfillOutput_.clear();
+  teardownStream();
+}
+
+std::optional<bool> SystemLogWatcher::meaningOf(std::string_view line, std::string_view onMarker,
+                                                std::string_view offMarker) {
+  if (line.find(onMarker) != std::string_view::npos) return true;
+  if (line.find(offMarker) != std::string_view::npos) return false;
+  return std::nullopt;
+}
+
+bool SystemLogWatcher::mostRecentState(std::string_view text, std::string_view onMarker, std::string_view offMarker) {
+  bool state = false;
+  while (!text.empty()) {
+    const auto end = std::min(text.find('\n'), text.size());
+    if (auto meaning = meaningOf(text.substr(0, end), onMarker, offMarker)) state = *meaning;
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return state;
+}
+
+void SystemLogWatcher::launch() {
+  backfillOutput_.clear();
+  backfillProcess_ = platform::PipedProcess::start(
+      tool_.show(config_.lookBack, config_.predicate),
+      {.output =
+           [this](tk::Bytes chunk) {
+             backfillOutput_.insert(backfillOutput_.end(), chunk.begin(), chunk.end());
+             if (backfillOutput_.size() <= kMaxLookBackBytes) return;
+             // Keep the newest whole lines: only the last marker line counts.
+             auto cut = backfillOutput_.end() - std::ptrdiff_t(kMaxLookBackBytes / 2);
+             cut = std::find(cut, backfillOutput_.end(), kNewline);
+             backfillOutput_.erase(backfillOutput_.begin(), cut == backfillOutput_.end() ? cut : cut + 1);
+           },
+       .finished = [this] { finishLookBack(); }},
+      scheduler_);
+  if (backfillProcess_) return;
+  report(false);
+  if (started_) launchStream();
+}
+
+void SystemLogWatcher::finishLookBack() {
+  const auto text = decodeUtf8(reinterpret_cast<const char*>(backfillOutput_.data()), backfillOutput_.size());
+  backfillOutput_.clear();
+  report(mostRecentState(text.value_or(std::string()), config_.onMarker, config_.offMarker));
+  // The sink may have stopped us.
+  if (started_) launchStream();
+}
+
+void SystemLogWatcher::launchStream() {
+  streamProcess_ = platform::PipedProcess::start(tool_.stream(config_.predicate),
+                                                 {.output = [this](tk::Bytes chunk) { consume(chunk); },
+                                                  .finished =
+                                                      [this] {
+                                                        teardownStream();
+                                                        if (started_) scheduleRestart();
+                                                      }},
+                                                 scheduler_);
+  if (!streamProcess_) scheduleRestart();
+}
+
+void SystemLogWatcher::consume(const tk::Bytes& bytes) {
+  auto begin = bytes.begin();
+  while (begin != bytes.end()) {
+    const auto newline = std::find(begin, bytes.end(), kNewline);
+    if (!discardingLine_) lineBuffer_.insert(lineBuffer_.end(), begin, newline);
+    if (lineBuffer_.size() > kMaxLineBytes) {
+      // A line that never ends is not a log line: drop it up to its newline.
+      lineBuffer_.clear();
+      discardingLine_ = true;
+    }
+    if (newline == bytes.end()) return;
+    begin = newline + 1;
+    if (std::exchange(discardingLine_, false)) continue;
+    const tk::Bytes line = std::exchange(lineBuffer_, {});
+    if (auto text = decodeUtf8(reinterpret_cast<const char*>(line.data()), line.size())) handle(*text);
+    // The sink may have stopped us; what is left belongs to an ended stream.
+    if (!streamProcess_) return;
+  }
+}
+
+void SystemLogWatcher::handle(std::string_view line) {
+  if (auto meaning = meaningOf(line, config_.onMarker, config_.offMarker)) report(*meaning);
+}
+
+void SystemLogWatcher::teardownStream() {
+  streamProcess_.reset();
+  lineBuffer_.clear();
+  discardingLine_ = false;
+}
+
+void SystemLogWatcher::scheduleRestart() {
+  ++restartAttempt_;
+  const double delay = std::min(std::pow(2.0, restartAttempt_), kMaxRestartDelaySeconds);
+  restartTimer_ = tk::Timer::singleShot(
+      tk::seconds(delay),
+      [this] {
+        if (started_) launch();
+      },
+      scheduler_);
+}
+
+void SystemLogWatcher::report(bool state) const {
+  if (eventSink_) eventSink_(state);
+}
+
+}  // namespace runner

@@ -1,0 +1,15 @@
+#include <QApplication>
+
+#include "macos/Runner/DesktopPlatform.h"
+#include "macos/Runner/MainInterface.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Marovell"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Marovell"));
+
+  runner::DesktopPlatform desktop(app);
+  runner::MainInterface interface(desktop.services());
+  interface.load();
+  return QApplication::exec();
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// A registration (a listener, a monitor, an observer) that ends when the handle
+// is destroyed or cancel() is called. It may outlive what it was registered
+// with: cancelling then does nothing. Not copyable.
+class Subscription final {
+ public:
+  Subscription() = default;
+  explicit Subscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
+  ~Subscription() { cancel(); }
+  Subscription(Subscription&& other) noexcept : cancel_(std::exchange(other.cancel_, nullptr)) {}
+  Subscription& operator=(Subscription&& other) noexcept {
+    if (this != &other) {
+      cancel();
+      cancel_ = std::exchange(other.cancel_, nullptr);
+    }
+    return *this;
+  }
+  Subscription(const Subscription&) = delete;
+  Subscription& operator=(const Subscription&) = delete;
+
+  bool isActive() const { return static_cast<bool>(cancel_); }
+  void cancel() {
+    if (auto cancel = std::exchange(cancel_, nullptr)) cancel();
+  }
+
+ private:
+  std::function<void()> cancel_;
+};
+
+// The listeners of one notification. notify() calls them in the order they were
+// added; a listener may add or remove listeners while it runs (a removed one is
+// not called any more, an added one only from the next notify()).
+template <typename... Args>
+class ListenerList final {
+ public:
+  using Listener = std::function<void(Args...)>;
+
+  Subscription add(Listener listener) {
+    const std::uint64_t id = state_->nextId++;
+    state_->listeners.emplace(id, std::make_shared<Listener>(std::move(listener)));
+    return Subscription([weak = std::weak_ptr<State>(state_), id] {
+      if (auto state = weak.lock()) state->listeners.erase(id);
+    });
+  }
+
+  void notify(Args... args) const {
+    auto state = state_;
+    std::vector<std::pair<std::uint64_t, std::shared_ptr<Listener>>> snapshot(state->listeners.begin(),
+                                                                             state->listeners.end());
+    for (auto& [id, listener] : snapshot) {
+      if (state->listeners.count(id) != 0) (*listener)(args...);
+    }
+  }
+
+  std::size_t size() const { return state_->listeners.size(); }
+
+ private:
+  struct State {
+    std::uint64_t nextId{1};
+    std::map<std::uint64_t, std::shared_ptr<Listener>> listeners;
+  };
+  std::shared_ptr<State> state_{std::make_shared<State>()};
+};
+
+}  // namespace platform

@@ -1,0 +1,92 @@
+#include "platform/system_log_tool.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kToolName = "marovell-log";
+constexpr const char* kFeedArgument = "--feed";
+
+std::string oneLine(std::string text) {
+  std::replace_if(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+  return text;
+}
+
+bool ensureFolder(const std::string& filePath) {
+  const QFileInfo info(QString::fromStdString(filePath));
+  return QDir().mkpath(info.absolutePath());
+}
+
+}  // namespace
+
+SystemLogTool::SystemLogTool(std::string program, std::string feedPath)
+    : program_(std::move(program)), feedPath_(std::move(feedPath)) {}
+
+const SystemLogTool& SystemLogTool::standard() {
+  static const SystemLogTool tool(programBesideExecutable(), defaultFeedPath());
+  return tool;
+}
+
+std::string SystemLogTool::programBesideExecutable() {
+  std::error_code error;
+  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return {};  // no folder of our own: the tool then cannot be started
+  return (executable.parent_path() / kToolName).string();
+}
+
+std::string SystemLogTool::defaultFeedPath() {
+  const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  return (data + QStringLiteral("/marovell/system-log.feed")).toStdString();
+}
+
+ToolCommand SystemLogTool::show(std::string_view lookBack, std::string_view predicate) const {
+  return command({"show", "--last", std::string(lookBack), "--info", "--style", "compact", "--predicate",
+                  std::string(predicate)});
+}
+
+ToolCommand SystemLogTool::stream(std::string_view predicate, bool includeDebug) const {
+  std::vector<std::string> arguments{"stream", "--info"};
+  if (includeDebug) arguments.emplace_back("--debug");
+  arguments.insert(arguments.end(), {"--style", "compact", "--predicate", std::string(predicate)});
+  return command(std::move(arguments));
+}
+
+ToolCommand SystemLogTool::command(std::vector<std::string> arguments) const {
+  // The stand-in's own option comes last, so the tool's arguments keep their order.
+  arguments.emplace_back(kFeedArgument);
+  arguments.push_back(feedPath_);
+  return ToolCommand{program_, std::move(arguments)};
+}
+
+SystemLogFeed::SystemLogFeed(std::string path) : path_(std::move(path)) {}
+
+bool SystemLogFeed::append(const SystemLogEntry& entry) const {
+  if (!ensureFolder(path_)) return false;
+  const auto time = entry.time.value_or(
+      std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()));
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+  const std::string line = std::to_string(ms) + '\t' + oneLine(entry.process) + '\t' + oneLine(entry.subsystem) +
+                           '\t' + oneLine(entry.category) + '\t' + oneLine(entry.message) + '\n';
+  std::ofstream file(path_, std::ios::app | std::ios::binary);
+  file.write(line.data(), std::streamsize(line.size()));
+  file.flush();
+  return bool(file);
+}
+
+bool SystemLogFeed::clear() const {
+  if (!ensureFolder(path_)) return false;
+  std::ofstream file(path_, std::ios::trunc | std::ios::binary);
+  return bool(file);
+}
+
+}  // namespace platform

@@ -1,0 +1,268 @@
+// marovell-log: the system log tool as the host runs it, on Linux. It reads a
+// simulated system log (see platform/system_log_tool.h) instead of the
+// system's own and prints the same compact lines:
+//
+//   marovell-log show --last 60m [--info] [--debug] --style compact --predicate P --feed FILE
+//   marovell-log stream [--info] [--debug] --style compact --predicate P --feed FILE
+//
+// "show" prints the entries of the look-back window and ends; "stream" prints
+// entries appended after it started until it is ended (or its parent goes).
+// The predicate is a conjunction of comparisons of subsystem, category,
+// eventMessage or process with a quoted text: ==, !=, CONTAINS, BEGINSWITH,
+// ENDSWITH. A bad command line or predicate ends with status 64.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kUsageError = 64;
+
+struct Entry {
+  long long ms{0};
+  std::string process, subsystem, category, message;
+};
+
+struct Comparison {
+  std::string field;
+  std::string op;
+  std::string text;
+};
+
+[[noreturn]] void fail(const std::string& why) {
+  std::fprintf(stderr, "marovell-log: %s\n", why.c_str());
+  std::exit(kUsageError);
+}
+
+std::string upper(std::string s) {
+  for (auto& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// --- Predicate -------------------------------------------------------------
+
+class PredicateParser {
+ public:
+  explicit PredicateParser(std::string_view text) : text_(text) {}
+
+  std::vector<Comparison> parse() {
+    std::vector<Comparison> all;
+    skipBlanks();
+    if (pos_ == text_.size()) return all;
+    for (;;) {
+      all.push_back(comparison());
+      skipBlanks();
+      if (pos_ == text_.size()) return all;
+      const std::string joiner = upper(word());
+      if (joiner != "AND" && joiner != "&&") fail("invalid predicate: expected AND");
+    }
+  }
+
+ private:
+  Comparison comparison() {
+    Comparison c;
+    skipBlanks();
+    c.field = word();
+    if (c.field != "subsystem" && c.field != "category" && c.field != "eventMessage" && c.field != "process")
+      fail("invalid predicate: unknown key '" + c.field + "'");
+    skipBlanks();
+    c.op = upper(word());
+    if (c.op != "==" && c.op != "!=" && c.op != "CONTAINS" && c.op != "BEGINSWITH" && c.op != "ENDSWITH")
+      fail("invalid predicate: unknown operator '" + c.op + "'");
+    skipBlanks();
+    c.text = quoted();
+    return c;
+  }
+
+  std::string word() {
+    const auto start = pos_;
+    while (pos_ < text_.size() && text_[pos_] != ' ' && text_[pos_] != '"') ++pos_;
+    if (start == pos_) fail("invalid predicate");
+    return std::string(text_.substr(start, pos_ - start));
+  }
+
+  std::string quoted() {
+    if (pos_ >= text_.size() || text_[pos_] != '"') fail("invalid predicate: expected a quoted text");
+    std::string out;
+    for (++pos_; pos_ < text_.size(); ++pos_) {
+      char c = text_[pos_];
+      if (c == '"') {
+        ++pos_;
+        return out;
+      }
+      if (c == '\\' && pos_ + 1 < text_.size()) c = text_[++pos_];
+      out += c;
+    }
+    fail("invalid predicate: unterminated text");
+  }
+
+  void skipBlanks() {
+    while (pos_ < text_.size() && text_[pos_] == ' ') ++pos_;
+  }
+
+  std::string_view text_;
+  std::size_t pos_{0};
+};
+
+bool holds(const Comparison& c, const Entry& e) {
+  const std::string& value = c.field == "subsystem"  ? e.subsystem
+                             : c.field == "category" ? e.category
+                             : c.field == "process"  ? e.process
+                                                     : e.message;
+  if (c.op == "==") return value == c.text;
+  if (c.op == "!=") return value != c.text;
+  if (c.op == "CONTAINS") return value.find(c.text) != std::string::npos;
+  if (c.op == "BEGINSWITH") return value.starts_with(c.text);
+  return value.ends_with(c.text);
+}
+
+bool matches(const std::vector<Comparison>& predicate, const Entry& e) {
+  for (const auto& c : predicate)
+    if (!holds(c, e)) return false;
+  return true;
+}
+
+// --- Entries -----------------------------------------------------------------
+
+std::optional<Entry> parseEntry(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (int i = 0; i < 4; ++i) {
+    const auto tab = line.find('\t', start);
+    if (tab == std::string::npos) return std::nullopt;
+    fields.push_back(line.substr(start, tab - start));
+    start = tab + 1;
+  }
+  fields.push_back(line.substr(start));
+  Entry e;
+  char* end = nullptr;
+  e.ms = std::strtoll(fields[0].c_str(), &end, 10);
+  if (fields[0].empty() || *end != '\0') return std::nullopt;
+  e.process = fields[1];
+  e.subsystem = fields[2];
+  e.category = fields[3];
+  e.message = fields[4];
+  return e;
+}
+
+void print(const Entry& e) {
+  const std::time_t seconds = std::time_t(e.ms / 1000);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  std::printf("%s.%03lld Df %s[0:0] [%s:%s] %s\n", stamp, e.ms % 1000, e.process.c_str(), e.subsystem.c_str(),
+              e.category.c_str(), e.message.c_str());
+}
+
+void printHeader() { std::printf("Timestamp               Ty Process[PID:TID]\n"); }
+
+long long nowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+long long parseLookBackMs(const std::string& text) {
+  char* end = nullptr;
+  const double amount = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || !(amount >= 0) || amount > 1e7) fail("invalid --last value '" + text + "'");
+  const std::string unit(end);
+  const double scale = unit.empty() || unit == "s" ? 1 : unit == "m" ? 60 : unit == "h" ? 3600 : unit == "d" ? 86400 : -1;
+  if (scale < 0) fail("invalid --last unit '" + unit + "'");
+  return static_cast<long long>(amount * scale * 1000);
+}
+
+// --- Modes -------------------------------------------------------------------
+
+int show(const std::string& feed, long long lookBackMs, const std::vector<Comparison>& predicate) {
+  printHeader();
+  const long long cutoff = nowMs() - lookBackMs;
+  std::ifstream file(feed, std::ios::binary);
+  std::string line;
+  while (std::getline(file, line)) {
+    auto entry = parseEntry(line);
+    if (entry && entry->ms >= cutoff && matches(predicate, *entry)) print(*entry);
+  }
+  std::fflush(stdout);
+  return 0;
+}
+
+std::optional<long long> fileSize(const std::string& path) {
+  struct stat info{};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return static_cast<long long>(info.st_size);
+}
+
+int stream(const std::string& feed, const std::string& predicateText, const std::vector<Comparison>& predicate) {
+  std::printf("Filtering the log data using \"%s\"\n", predicateText.c_str());
+  printHeader();
+  std::fflush(stdout);
+  const pid_t parent = ::getppid();
+  long long offset = fileSize(feed).value_or(0);
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // An orphaned stream would follow the log for nobody.
+    if (::getppid() != parent) return 0;
+    const auto size = fileSize(feed);
+    if (!size) {
+      offset = 0;
+      continue;
+    }
+    if (*size < offset) offset = 0;  // the log was emptied
+    if (*size == offset) continue;
+    std::ifstream file(feed, std::ios::binary);
+    file.seekg(offset);
+    std::string chunk(static_cast<std::size_t>(*size - offset), '\0');
+    file.read(chunk.data(), std::streamsize(chunk.size()));
+    chunk.resize(static_cast<std::size_t>(file.gcount()));
+    // Only whole lines; a line still being written is read next time.
+    const auto lastNewline = chunk.rfind('\n');
+    if (lastNewline == std::string::npos) continue;
+    offset += static_cast<long long>(lastNewline + 1);
+    std::istringstream lines(chunk.substr(0, lastNewline + 1));
+    std::string line;
+    while (std::getline(lines, line))
+      if (auto entry = parseEntry(line); entry && matches(predicate, *entry)) print(*entry);
+    if (std::fflush(stdout) != 0) return 0;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) fail("usage: marovell-log show|stream [options]");
+  const std::string mode = argv[1];
+  if (mode != "show" && mode != "stream") fail("unknown command '" + mode + "'");
+  std::optional<std::string> last, style, predicate, feed;
+  for (int i = 2; i < argc; ++i) {
+    const std::string option = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) fail("missing value for " + option);
+      return argv[++i];
+    };
+    if (option == "--info" || option == "--debug") continue;
+    if (option == "--last" && mode == "show") last = value();
+    else if (option == "--style") style = value();
+    else if (option == "--predicate") predicate = value();
+    else if (option == "--feed") feed = value();
+    else fail("unknown option '" + option + "'");
+  }
+  if (style && *style != "compact") fail("unsupported style '" + *style + "'");
+  if (!feed) fail("no --feed given");
+  const auto comparisons = PredicateParser(predicate.value_or("")).parse();
+  // Without --last, show looks back over the whole log.
+  if (mode == "show") return show(*feed, last ? parseLookBackMs(*last) : nowMs(), comparisons);
+  return stream(*feed, predicate.value_or(""), comparisons);
+}

@@ -1,0 +1,138 @@
+#!/usr/bin/perl
+# The media-remote adapter for systems without a system-wide now-playing
+# session. It speaks the adapter's line format over a simulated player whose
+# state lives in player.json inside the framework folder:
+#
+#   {"nowPlaying": {...the now-playing keys...},
+#    "tracks": [{"title": ..., "artist": ..., "album": ..., "duration": ...}, ...],
+#    "position": 0}
+#
+# Usage: mediaremote-adapter.pl FRAMEWORK stream [--debounce=MS]
+#        mediaremote-adapter.pl FRAMEWORK send COMMAND
+#        mediaremote-adapter.pl FRAMEWORK seek MICROSECONDS
+#        mediaremote-adapter.pl FRAMEWORK speed RATE
+#
+# "stream" prints the whole state as one JSON line, then one line with only
+# the changed keys ("diff": true, removed keys as null) whenever player.json
+# changes. Every run appends its command to commands.log in the framework
+# folder, so the host's commands can be followed.
+use strict;
+use warnings;
+use JSON::PP;
+use POSIX qw(strftime);
+use Time::HiRes qw(sleep);
+
+my ($framework, $command, @args) = @ARGV;
+if (!defined $framework || !-d $framework || !defined $command) {
+    print STDERR "usage: $0 FRAMEWORK stream|send|seek|speed [ARGUMENT]\n";
+    exit 2;
+}
+my $state_file = "$framework/player.json";
+my $log_file = "$framework/commands.log";
+my $json = JSON::PP->new->canonical(1)->utf8(1)->allow_nonref(1);
+
+sub read_player {
+    open(my $fh, '<:raw', $state_file) or return {};
+    local $/;
+    my $text = <$fh>;
+    close($fh);
+    my $player = eval { $json->decode($text) };
+    return ref($player) eq 'HASH' ? $player : {};
+}
+
+sub write_player {
+    my ($player) = @_;
+    my $temporary = "$state_file.$$.tmp";
+    open(my $fh, '>:raw', $temporary) or die "cannot write $temporary: $!\n";
+    print $fh $json->encode($player);
+    close($fh);
+    rename($temporary, $state_file) or die "cannot replace $state_file: $!\n";
+}
+
+sub log_command {
+    open(my $fh, '>>', $log_file) or return;
+    print $fh join(' ', @_), "\n";
+    close($fh);
+}
+
+sub now_playing {
+    my ($player) = @_;
+    $player->{nowPlaying} = {} if ref($player->{nowPlaying}) ne 'HASH';
+    return $player->{nowPlaying};
+}
+
+sub move_track {
+    my ($player, $step) = @_;
+    my $tracks = $player->{tracks};
+    return if ref($tracks) ne 'ARRAY' || !@$tracks;
+    my $count = scalar(@$tracks);
+    my $position = (($player->{position} // 0) + $step) % $count;
+    $player->{position} = $position;
+    my $now = now_playing($player);
+    delete @$now{qw(title artist album duration artworkData)};
+    my $track = $tracks->[$position];
+    $now->{$_} = $track->{$_} for grep { defined $track->{$_} } keys %$track;
+    $now->{elapsedTime} = 0;
+}
+
+sub run_command {
+    my ($name, $argument) = @_;
+    if (!defined $argument || ($name eq 'send' && $argument !~ /^-?\d+$/)
+        || ($name eq 'seek' && $argument !~ /^-?\d+$/)
+        || ($name eq 'speed' && $argument !~ /^-?\d+(\.\d+)?$/)) {
+        print STDERR "bad argument for $name\n";
+        exit 2;
+    }
+    log_command($name, $argument);
+    my $player = read_player();
+    my $now = now_playing($player);
+    if ($name eq 'send') {
+        if ($argument == 0) { $now->{playing} = JSON::PP::true }
+        elsif ($argument == 1) { $now->{playing} = JSON::PP::false }
+        elsif ($argument == 2) { $now->{playing} = $now->{playing} ? JSON::PP::false : JSON::PP::true }
+        elsif ($argument == 4) { move_track($player, 1) }
+        elsif ($argument == 5) { move_track($player, -1) }
+        else { exit 0 }
+    } elsif ($name eq 'seek') {
+        $now->{elapsedTime} = $argument / 1000000;
+    } else {
+        $now->{playbackRate} = $argument + 0;
+    }
+    $now->{timestamp} = strftime('%Y-%m-%dT%H:%M:%SZ', gmtime());
+    write_player($player);
+}
+
+sub stream {
+    my $interval = 0.25;
+    for (@args) { $interval = $1 / 1000 if /^--debounce=(\d+)$/ }
+    $interval = 0.01 if $interval < 0.01;
+    log_command('stream');
+    $| = 1;
+    $SIG{PIPE} = sub { exit 0 };
+    my $last;
+    while (1) {
+        my $now = now_playing(read_player());
+        if (!defined $last) {
+            print $json->encode({diff => JSON::PP::false, payload => $now}), "\n";
+        } else {
+            my %changes;
+            for my $key (keys %$last) { $changes{$key} = undef if !exists $now->{$key} }
+            for my $key (keys %$now) {
+                next if exists $last->{$key} && $json->encode($last->{$key}) eq $json->encode($now->{$key});
+                $changes{$key} = $now->{$key};
+            }
+            print $json->encode({diff => JSON::PP::true, payload => \%changes}), "\n" if %changes;
+        }
+        $last = $now;
+        # The host is gone: nobody reads any more.
+        exit 0 if getppid() == 1;
+        sleep($interval);
+    }
+}
+
+if ($command eq 'stream') { stream() }
+elsif ($command eq 'send' || $command eq 'seek' || $command eq 'speed') { run_command($command, $args[0]) }
+else {
+    print STDERR "unknown command $command\n";
+    exit 2;
+}

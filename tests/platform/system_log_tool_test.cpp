@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/piped_process.h"
+#include "platform/system_log_tool.h"
+#include "toolkit/manual_scheduler.h"
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(SystemLogToolTest, CommandsKeepTheToolsArgumentOrder) {
+  const SystemLogTool tool("/opt/m/marovell-log", "/tmp/feed");
+  const std::string predicate = "subsystem == \"a\"";
+  EXPECT_EQ(tool.show("60m", predicate),
+            (ToolCommand{"/opt/m/marovell-log",
+                         {"show", "--last", "60m", "--info", "--style", "compact", "--predicate", predicate, "--feed",
+                          "/tmp/feed"}}));
+  EXPECT_EQ(tool.stream(predicate).arguments,
+            (std::vector<std::string>{"stream", "--info", "--style", "compact", "--predicate", predicate, "--feed",
+                                      "/tmp/feed"}));
+  EXPECT_EQ(tool.stream(predicate, true).arguments[2], "--debug");
+}
+
+// Runs the shipped stand-in on a feed and collects its whole output.
+class StandInTest : public testing::Test {
+ protected:
+  std::string run(const ToolCommand& command) {
+    std::string output;
+    bool finished = false;
+    auto process = PipedProcess::start(
+        command, {[&](tk::Bytes chunk) { output.append(chunk.begin(), chunk.end()); }, [&] { finished = true; }},
+        scheduler);
+    EXPECT_TRUE(process);
+    EXPECT_TRUE(scheduler.runUntil([&] { return finished; }, 10s));
+    return output;
+  }
+
+  tk::ManualScheduler scheduler;
+  QTemporaryDir dir;
+  SystemLogTool tool{SystemLogTool::programBesideExecutable(), dir.filePath("feed").toStdString()};
+  SystemLogFeed feed{tool.feedPath()};
+};
+
+TEST_F(StandInTest, ShowPrintsOneCompactLinePerMatchingEntry) {
+  ASSERT_TRUE(feed.append({"WindowServer", "com.apple.SkyLight", "StatusIndicator", "camera\tadded\nsecond line"}));
+  ASSERT_TRUE(feed.append({"WindowServer", "com.apple.SkyLight", "Other", "camera added"}));
+  const std::string output = run(tool.show("1h", "subsystem == \"com.apple.SkyLight\" AND category == "
+                                                 "\"StatusIndicator\" AND eventMessage CONTAINS \"camera\""));
+  const auto line = output.substr(output.find('\n') + 1);
+  EXPECT_NE(line.find(" WindowServer[0:0] [com.apple.SkyLight:StatusIndicator] camera added second line\n"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(line.find('\n'), line.size() - 1) << output;
+}
+
+TEST_F(StandInTest, MissingProgramDoesNotStart) {
+  bool called = false;
+  auto process = PipedProcess::start({dir.filePath("absent").toStdString(), {}},
+                                     {[&](tk::Bytes) { called = true; }, [&] { called = true; }}, scheduler);
+  EXPECT_FALSE(process);
+  scheduler.runPending();
+  EXPECT_FALSE(called);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <string>
+
+#include "macos/Runner/NowPlayingChannel.h"
+#include "platform/accessibility.h"
+#include "platform/event_monitors.h"
+#include "platform/process_paths.h"
+#include "platform/running_applications.h"
+#include "platform/script_runner.h"
+#include "platform/simulated_core_audio.h"
+
+namespace runner::testing_support {
+
+// Every platform service of the now-playing source, simulated.
+struct SimulatedNowPlayingServices {
+  platform::SimulatedCoreAudio audio;
+  platform::SimulatedProcessPaths paths;
+  platform::SimulatedBundleIdentifiers bundles;
+  platform::SimulatedRunningApplications applications;
+  platform::SimulatedAccessibility accessibility;
+  platform::SimulatedScriptRunner scripts;
+  platform::SimulatedEventMonitors monitors;
+
+  NowPlayingServices services() { return {audio, paths, bundles, applications, accessibility, scripts, monitors}; }
+};
+
+// A resources folder of its own in a temporary directory, holding the adapter
+// folder with an empty framework folder; the script is installed on demand.
+class AdapterFolder {
+ public:
+  AdapterFolder() { QDir(dir_.path()).mkpath("MediaRemoteAdapter/MediaRemoteAdapter.framework"); }
+
+  QString resources() const { return dir_.path(); }
+  QString framework() const { return dir_.path() + "/MediaRemoteAdapter/MediaRemoteAdapter.framework"; }
+  QString script() const { return dir_.path() + "/MediaRemoteAdapter/mediaremote-adapter.pl"; }
+
+  // The adapter the build copies beside the test program.
+  void installShippedAdapter() const {
+    const auto shipped = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "MediaRemoteAdapter" /
+                         "mediaremote-adapter.pl";
+    QFile::remove(script());
+    QFile::copy(QString::fromStdString(shipped.string()), script());
+  }
+  void installScript(const std::string& perl) const { write(script(), perl); }
+  // Replaces a file of the framework folder at once, as the player would.
+  void writeFrameworkFile(const QString& name, const std::string& contents) const {
+    write(framework() + "/" + name, contents);
+  }
+  std::string frameworkFile(const QString& name) const {
+    QFile file(framework() + "/" + name);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll().toStdString();
+  }
+
+ private:
+  static void write(const QString& path, const std::string& contents) {
+    QSaveFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(contents.data(), static_cast<qint64>(contents.size()));
+    file.commit();
+  }
+
+  QTemporaryDir dir_;
+};
+
+}  // namespace runner::testing_support

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "macos/Runner/MainInterface.h"
+#include "platform/test_qt_app.h"
+#include "toolkit/manual_scheduler.h"
+#include "toolkit/method_channel.h"
+
+namespace runner {
+
+// The host on simulated platform modules, on a manual scheduler, with no UI
+// layer loaded: the test plays the UI layer on the engine's UI messenger.
+class SimulatedHost {
+ public:
+  static constexpr const char* kNoUiLayer = "/nonexistent/libApp.so";
+
+  SimulatedHost() { testing_support::qtApp(); }
+  ~SimulatedHost() { host.reset(); }
+
+  PlatformServices services() {
+    return PlatformServices{scheduler,   logger,    application, screens,     panel,
+                            mouse,       windowServer, statusBar, imageAssets, processes};
+  }
+
+  // Builds the host and runs its start-up road, as launching the program does.
+  MainInterface& start() {
+    host = std::make_unique<MainInterface>(services(), QString::fromLatin1(kNoUiLayer));
+    host->load();
+    return *host;
+  }
+
+  tk::BinaryMessenger& uiMessenger() { return host->panel().hostViewController()->engine().messenger(); }
+
+  // Calls `method` on "marovell/window" from the UI side and returns the answer.
+  tk::Result<tk::Value> callWindow(const std::string& method, const tk::Value& arguments = {}) {
+    auto future = tk::MethodChannel(uiMessenger(), "marovell/window").invokeMethod(method, arguments);
+    scheduler.runPending();
+    if (const auto* result = future.peek()) return *result;
+    return tk::Error::other("no_reply");
+  }
+
+  // Records the host's calls to the UI layer on "marovell/window".
+  std::vector<tk::MethodCall>& recordHostCalls() {
+    tk::MethodChannel(uiMessenger(), "marovell/window")
+        .setMethodCallHandler([this](const tk::MethodCall& call, tk::MethodResult result) {
+          hostCalls.push_back(call);
+          result.success();
+        });
+    return hostCalls;
+  }
+
+  tk::ManualScheduler scheduler;
+  tk::ScopedScheduler scopedScheduler{scheduler};
+  platform::MemoryLogger logger;
+  platform::SimulatedApplication application;
+  platform::SimulatedScreens screens{{platform::SimulatedScreens::makeScreen(1512, 982, 37, 32)}};
+  platform::SimulatedPanelWindow panel{scheduler};
+  platform::InjectableMouseMonitor mouse{[this](QPointF p) { return panel.isVisible() && panel.frame().contains(p); }};
+  platform::SimulatedWindowServer windowServer;
+  platform::SimulatedStatusBar statusBar;
+  platform::ImageAssets imageAssets{QStringList{}};
+  platform::SimulatedProcessRunner processes;
+  std::vector<tk::MethodCall> hostCalls;
+  std::unique_ptr<MainInterface> host;
+};
+
+}  // namespace runner

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include "tests/ui/shell_test_host.h"
+#include "toolkit/layout_views.h"
+#include "toolkit/motion_settings.h"
+#include "toolkit/paint_views.h"
+#include "toolkit/view_tester.h"
+#include "ui/shell/hold_cue.h"
+#include "ui/shell/orbel_shell.h"
+#include "ui/shell/perimeter_timer.h"
+#include "ui/shell/shell_core.h"
+
+namespace ui {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ShellTestHost;
+
+// An activity whose content is a 40 by 20 bar of `color` at the top centre of the pill.
+Activity barActivity(const std::string& id, ActivityPriority priority, QColor color,
+                     std::optional<tk::Duration> lifetime = std::nullopt) {
+  Activity a;
+  a.id = id;
+  a.priority = priority;
+  a.lifetime = lifetime;
+  auto bar = [color](tk::BuildContext&, LifecycleState) -> tk::ViewPtr {
+    return tk::make<tk::Align>(tk::Alignment::topCenter(),
+                               tk::make<tk::SizedBox>(40.0, 20.0, tk::make<tk::ColoredBox>(color)));
+  };
+  a.collapsedBuilder = bar;
+  a.expandedBuilder = bar;
+  return a;
+}
+
+class ShellSurfaceTest : public ::testing::Test {
+ protected:
+  ShellSurfaceTest() : host_(scheduler_), tester_(scheduler_) {
+    tk::MotionSettings::setReduceMotion(false);
+    tester_.pumpView(tk::make<OrbelShell>(), {253, 41});
+    tester_.pump(1ms);
+    shell_ = findShellCore(*tester_.root().rootElement());
+  }
+  ~ShellSurfaceTest() override {
+    // Unmount the shell while the tester's tree still stands, so it tears down
+    // as it does when the application replaces its screen.
+    tester_.pumpView(tk::SizedBox::shrink(), {253, 41});
+    tk::MotionSettings::reset();
+  }
+
+  QColor at(QPointF p) { return tk::ViewTester::colorAt(tester_.paint(), p); }
+  // The mean row of the pixels of `color` in the pill's image, or -1 when none shows.
+  double centroidRow(QColor color) {
+    const QImage image = tester_.paint();
+    double sum = 0, weight = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        const double match = color == Qt::red ? c.redF() : c.blueF();
+        if (match > 0.2 && (color == Qt::red ? c.blueF() : c.redF()) < 0.1) {
+          sum += y * match;
+          weight += match;
+        }
+      }
+    return weight > 0 ? sum / weight : -1;
+  }
+
+  tk::ManualScheduler scheduler_;
+  ShellTestHost host_;
+  tk::ViewTester tester_;
+  ShellCore* shell_{nullptr};
+};
+
+TEST_F(ShellSurfaceTest, CollapsedPillIsABlackFullyRoundedPill) {
+  ASSERT_TRUE(shell_);
+  EXPECT_EQ(at({126, 20}), QColor(Qt::black));
+  EXPECT_EQ(at({1, 20}), QColor(Qt::black)) << "the round end reaches the edge at mid-height";
+  EXPECT_EQ(at({2, 2}).alpha(), 0) << "the corners are cut by the 20.5 radius";
+  EXPECT_EQ(at({250, 38}).alpha(), 0);
+  EXPECT_EQ(at({20, 1}), QColor(Qt::black));
+}
+
+TEST_F(ShellSurfaceTest, ExpandedCardHasCornersOf24) {
+  shell_->lifecycle().handleTap();
+  tester_.setSize({360, 136});
+  tester_.pumpAndSettle();
+  ASSERT_EQ(shell_->lifecycle().state(), LifecycleState::expanded);
+  EXPECT_EQ(at({180, 68}), QColor(Qt::black));
+  EXPECT_EQ(at({2, 2}).alpha(), 0);
+  EXPECT_EQ(at({1, 68}), QColor(Qt::black)) << "straight sides below the corner";
+  EXPECT_EQ(at({8, 8}), QColor(Qt::black));
+  EXPECT_EQ(at({357, 133}).alpha(), 0);
+}
+
+TEST_F(ShellSurfaceTest, RingingActivityShowsTheDarkRedSurfaceAndNoHoldCue) {
+  shell_->stack().registerActivity(barActivity("timer-ringing", ActivityPriority::ringingEvent, Qt::blue, 3s));
+  tester_.pump(300ms);
+  EXPECT_EQ(at({126, 35}), QColor::fromRgba(0xFF150A0A));
+  const QColor edge = at({126, 40.5});
+  EXPECT_GT(edge.red(), 0x90) << "red border along the edge";
+  EXPECT_LT(edge.green(), 0x40);
+  EXPECT_EQ(tester_.findOfType<HoldCue>(), nullptr);
+
+  shell_->stack().registerActivity(barActivity("wifi-connection-1", ActivityPriority::alert, Qt::blue, 3s));
+  shell_->stack().remove("timer-ringing");
+  tester_.pump(300ms);
+  EXPECT_EQ(at({126, 35}), QColor(Qt::black));
+  EXPECT_NE(tester_.findOfType<HoldCue>(), nullptr);
+}
+
+TEST_F(ShellSurfaceTest, AlertCoversNowPlayingAndUncoversItOnExpiry) {
+  shell_->stack().registerActivity(barActivity("now-playing", ActivityPriority::clock, Qt::red));
+  tester_.pump(400ms);
+  const double rest = centroidRow(Qt::red);
+  ASSERT_NEAR(rest, 9.5, 0.5);
+
+  shell_->stack().registerActivity(barActivity("wifi-connection-1", ActivityPriority::alert, Qt::blue, 3s));
+  tester_.pump(180ms);
+  const double falling = centroidRow(Qt::blue);
+  ASSERT_GE(falling, 0);
+  EXPECT_LT(falling, rest - 1) << "the alert drops in from above";
+  EXPECT_LT(centroidRow(Qt::red), 0) << "now playing has sunk away";
+  tester_.pump(300ms);
+  EXPECT_NEAR(centroidRow(Qt::blue), rest, 0.5);
+
+  // The alert has been on top for 480 ms of its 3 s.
+  tester_.pump(2520ms);
+  tester_.pump(180ms);
+  ASSERT_EQ(shell_->stack().top()->id, "now-playing");
+  const double rising = centroidRow(Qt::red);
+  ASSERT_GE(rising, 0);
+  EXPECT_GT(rising, rest + 0.5) << "now playing rises back from below";
+  tester_.pump(400ms);
+  EXPECT_NEAR(centroidRow(Qt::red), rest, 0.5);
+}
+
+TEST_F(ShellSurfaceTest, RegisteringTheSameTopAgainRefreshesInPlace) {
+  shell_->stack().registerActivity(barActivity("downloads", ActivityPriority::alert, Qt::red));
+  tester_.pump(400ms);
+  shell_->stack().registerActivity(barActivity("downloads", ActivityPriority::alert, Qt::blue));
+  tester_.pump(17ms);
+  EXPECT_NEAR(centroidRow(Qt::blue), 9.5, 0.5) << "no swap motion";
+  EXPECT_LT(centroidRow(Qt::red), 0);
+}
+
+TEST_F(ShellSurfaceTest, ScreenshotWithALifetimeGetsThePerimeterTimer) {
+  shell_->stack().registerActivity(barActivity("screenshot", ActivityPriority::screenshot, Qt::blue, 30s));
+  tester_.pump(300ms);
+  EXPECT_NE(tester_.findOfType<PerimeterTimer>(), nullptr);
+  EXPECT_GT(at({126, 37.5}).red(), 0x40) << "the stroke along the bottom";
+}
+
+}  // namespace
+}  // namespace ui
