@@ -34,11 +34,18 @@ int main(int argc, char** argv) {
 
   tk::Scheduler& scheduler = tk::Scheduler::instance();
   runner::DesktopPlatform desktop(app, scheduler);
-  runner::MainInterface interface(desktop.services());
+  // The host finds the world's player through the demo's own adapter folder.
+  demo::DemoPlayer player(scheduler, desktop.logger());
+  runner::PlatformServices services = desktop.services();
+  services.resourcesFolder = player.resourcesFolder();
+  runner::MainInterface interface(services);
   interface.load();
 
   demo::WorldScript script(scheduler, desktop.logger());
-  demo::World world{interface.panel(), desktop.mouseMonitor()};
+  demo::World world{interface.panel(),          desktop.mouseMonitor(),      player,
+                    desktop.coreAudio(),        desktop.processPaths(),      desktop.bundleIdentifiers(),
+                    desktop.runningApplications()};
+  demo::setUpNowPlayingWorld(world);
   demo::addAllFacts(script, world);
   script.start();
 

@@ -4,9 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "demo/demo_player.h"
 #include "macos/Runner/MainPanelWindow.h"
 #include "platform/logger.h"
 #include "platform/mouse_monitor.h"
+#include "platform/process_paths.h"
+#include "platform/running_applications.h"
+#include "platform/simulated_core_audio.h"
 #include "toolkit/scheduler.h"
 
 namespace demo {
@@ -43,10 +47,21 @@ class WorldScript final {
 struct World {
   runner::MainPanelWindow& panel;
   platform::InjectableMouseMonitor& mouseMonitor;
+  // Now playing and audio.
+  DemoPlayer& player;
+  platform::SimulatedCoreAudio& coreAudio;
+  platform::SimulatedProcessPaths& processPaths;
+  platform::SimulatedBundleIdentifiers& bundleIdentifiers;
+  platform::SimulatedRunningApplications& runningApplications;
 };
 
 // The host's own facts: presses on the desktop and on the panel.
 void addHostFacts(WorldScript& script, World& world);
+// The apps and the built-in speakers that are there from the start.
+void setUpNowPlayingWorld(World& world);
+// A track starts, the next one follows, headphones appear and take over the
+// sound, the player pauses, a browser starts producing sound.
+void addNowPlayingFacts(WorldScript& script, World& world);
 // Every fact of the demo, in order of the sources.
 void addAllFacts(WorldScript& script, World& world);
 

@@ -71,6 +71,18 @@ std::vector<std::pair<AXElement, std::string>> SimulatedAccessibility::performed
   return actions_;
 }
 
+std::optional<double> SimulatedAccessibility::messagingTimeout(AXElement element) const {
+  std::lock_guard lock(mutex_);
+  auto it = timeouts_.find(element);
+  if (it == timeouts_.end()) return std::nullopt;
+  return it->second;
+}
+
+void SimulatedAccessibility::setMessagingTimeout(AXElement element, double seconds) {
+  std::lock_guard lock(mutex_);
+  timeouts_[element] = seconds;
+}
+
 bool SimulatedAccessibility::isProcessTrusted() const {
   std::lock_guard lock(mutex_);
   return trusted_;

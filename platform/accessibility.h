@@ -38,6 +38,12 @@ class Accessibility {
   virtual std::optional<AXValue> copyAttribute(AXElement element, std::string_view attribute) const = 0;
   virtual bool setAttribute(AXElement element, std::string_view attribute, const AXValue& value) = 0;
   virtual bool performAction(AXElement element, std::string_view action) = 0;
+  // How long calls on `element` wait for the other application to answer
+  // before they fail; the system's default until set.
+  virtual void setMessagingTimeout(AXElement element, double seconds) {
+    (void)element;
+    (void)seconds;
+  }
 };
 
 // Applications and their elements set by tests and the demo; records the
@@ -62,6 +68,8 @@ class SimulatedAccessibility final : public Accessibility {
   std::optional<AXValue> attribute(AXElement element, const std::string& attribute) const;
 
   std::vector<std::pair<AXElement, std::string>> performedActions() const;
+  // The messaging time-out last set on the element, in seconds.
+  std::optional<double> messagingTimeout(AXElement element) const;
 
   bool isProcessTrusted() const override;
   bool isProcessTrustedWithPrompt() override;
@@ -69,6 +77,7 @@ class SimulatedAccessibility final : public Accessibility {
   std::optional<AXValue> copyAttribute(AXElement element, std::string_view attribute) const override;
   bool setAttribute(AXElement element, std::string_view attribute, const AXValue& value) override;
   bool performAction(AXElement element, std::string_view action) override;
+  void setMessagingTimeout(AXElement element, double seconds) override;
 
  private:
   AXElement newElementLocked();
@@ -83,6 +92,7 @@ class SimulatedAccessibility final : public Accessibility {
   std::map<AXElement, std::map<std::string, AXValue, std::less<>>> elements_;
   std::map<AXElement, std::map<std::string, bool, std::less<>>> failing_;
   std::vector<std::pair<AXElement, std::string>> actions_;
+  std::map<AXElement, double> timeouts_;
 };
 
 }  // namespace platform

@@ -29,6 +29,15 @@ void SimulatedRunningApplications::setOpenFails(bool fails) {
   openFails_ = fails;
 }
 
+void SimulatedRunningApplications::setFileIcon(std::string path, QImage icon) {
+  std::lock_guard lock(mutex_);
+  if (icon.isNull()) {
+    icons_.erase(path);
+  } else {
+    icons_[std::move(path)] = std::move(icon);
+  }
+}
+
 std::vector<std::int32_t> SimulatedRunningApplications::activations() const {
   std::lock_guard lock(mutex_);
   return activations_;
@@ -67,6 +76,13 @@ bool SimulatedRunningApplications::openApplication(const std::string& path) {
   std::lock_guard lock(mutex_);
   opened_.push_back(path);
   return !openFails_;
+}
+
+std::optional<QImage> SimulatedRunningApplications::fileIcon(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  auto it = icons_.find(path);
+  if (it == icons_.end()) return std::nullopt;
+  return it->second;
 }
 
 }  // namespace platform

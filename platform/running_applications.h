@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -33,6 +35,12 @@ class RunningApplications {
   // Launches the application at `path` with a default configuration; does
   // not wait for it to finish launching.
   virtual bool openApplication(const std::string& path) = 0;
+  // The icon the desktop shows for the file or application bundle at `path`;
+  // none when it has none. May be called from any thread.
+  virtual std::optional<QImage> fileIcon(const std::string& path) const {
+    (void)path;
+    return std::nullopt;
+  }
 };
 
 // Running and installed applications set by tests and the demo; records what
@@ -45,6 +53,8 @@ class SimulatedRunningApplications final : public RunningApplications {
   // Makes activate() or openApplication() fail.
   void setActivationFails(bool fails);
   void setOpenFails(bool fails);
+  // The icon of the file at `path`; a null image removes it.
+  void setFileIcon(std::string path, QImage icon);
 
   std::vector<std::int32_t> activations() const;
   std::vector<std::string> openedPaths() const;
@@ -53,6 +63,7 @@ class SimulatedRunningApplications final : public RunningApplications {
   bool activate(std::int32_t pid) override;
   std::optional<std::string> applicationLocation(std::string_view bundleIdentifier) const override;
   bool openApplication(const std::string& path) override;
+  std::optional<QImage> fileIcon(const std::string& path) const override;
 
  private:
   mutable std::mutex mutex_;
@@ -62,6 +73,7 @@ class SimulatedRunningApplications final : public RunningApplications {
   bool openFails_{false};
   std::vector<std::int32_t> activations_;
   std::vector<std::string> opened_;
+  std::map<std::string, QImage, std::less<>> icons_;
 };
 
 }  // namespace platform

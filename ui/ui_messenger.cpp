@@ -5,6 +5,7 @@
 namespace ui {
 namespace {
 tk::BinaryMessenger* gMessenger = nullptr;
+std::uint64_t gGeneration = 0;
 }
 
 tk::BinaryMessenger& uiMessenger() {
@@ -12,6 +13,11 @@ tk::BinaryMessenger& uiMessenger() {
   return *gMessenger;
 }
 
-void setUiMessenger(tk::BinaryMessenger* messenger) { gMessenger = messenger; }
+void setUiMessenger(tk::BinaryMessenger* messenger) {
+  gMessenger = messenger;
+  ++gGeneration;
+}
+
+std::uint64_t uiMessengerGeneration() { return gGeneration; }
 
 }  // namespace ui

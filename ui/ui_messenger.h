@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "toolkit/binary_messenger.h"
 
 namespace ui {
@@ -9,5 +11,8 @@ namespace ui {
 tk::BinaryMessenger& uiMessenger();
 // nullptr clears it; using uiMessenger() while it is clear is a programming error.
 void setUiMessenger(tk::BinaryMessenger* messenger);
+// Changes on every setUiMessenger(), so a handler installed once per messenger
+// can tell a new messenger from the old one even at the same address.
+std::uint64_t uiMessengerGeneration();
 
 }  // namespace ui

@@ -1,5 +1,7 @@
 #include "macos/Runner/DesktopPlatform.h"
 
+#include "macos/Runner/NowPlayingAdapter.h"
+
 namespace runner {
 
 DesktopPlatform::DesktopPlatform(QApplication& app, tk::Scheduler& scheduler)
@@ -7,7 +9,10 @@ DesktopPlatform::DesktopPlatform(QApplication& app, tk::Scheduler& scheduler)
 
 PlatformServices DesktopPlatform::services() {
   return PlatformServices{scheduler_,     logger_,     application_, screens_,     panel_,
-                          mouseMonitor_,  windowServer_, statusBar_,  imageAssets_, processRunner_};
+                          mouseMonitor_,  windowServer_, statusBar_,  imageAssets_, processRunner_,
+                          coreAudio_,     processPaths_, bundleIdentifiers_, runningApplications_,
+                          accessibility_, scriptRunner_, eventMonitors_,
+                          NowPlayingAdapter::defaultResourcesFolder()};
 }
 
 }  // namespace runner

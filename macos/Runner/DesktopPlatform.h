@@ -3,13 +3,19 @@
 #include <QApplication>
 
 #include "macos/Runner/HostServices.h"
+#include "platform/accessibility.h"
 #include "platform/application.h"
+#include "platform/event_monitors.h"
 #include "platform/image_assets.h"
 #include "platform/logger.h"
 #include "platform/mouse_monitor.h"
+#include "platform/process_paths.h"
 #include "platform/process_runner.h"
 #include "platform/qt_panel_window.h"
+#include "platform/running_applications.h"
 #include "platform/screens.h"
+#include "platform/script_runner.h"
+#include "platform/simulated_core_audio.h"
 #include "platform/status_bar.h"
 #include "platform/window_server.h"
 
@@ -31,6 +37,18 @@ class DesktopPlatform final {
   platform::Logger& logger() { return logger_; }
   platform::Application& application() { return application_; }
 
+  // The modules Linux has no counterpart for run on their simulated
+  // backends, which start empty (no audio device, no running application,
+  // no media key); the demo's world fills them. Process paths come from
+  // /proc, and entries the world sets come first.
+  platform::SimulatedCoreAudio& coreAudio() { return coreAudio_; }
+  platform::SimulatedProcessPaths& processPaths() { return processPaths_; }
+  platform::SimulatedBundleIdentifiers& bundleIdentifiers() { return bundleIdentifiers_; }
+  platform::SimulatedRunningApplications& runningApplications() { return runningApplications_; }
+  platform::SimulatedAccessibility& accessibility() { return accessibility_; }
+  platform::SimulatedScriptRunner& scriptRunner() { return scriptRunner_; }
+  platform::SimulatedEventMonitors& eventMonitors() { return eventMonitors_; }
+
  private:
   tk::Scheduler& scheduler_;
   platform::StderrLogger logger_;
@@ -42,6 +60,14 @@ class DesktopPlatform final {
   platform::QtStatusBar statusBar_;
   platform::ImageAssets imageAssets_;
   platform::QtProcessRunner processRunner_;
+  platform::SimulatedCoreAudio coreAudio_;
+  platform::SystemProcessPaths systemProcessPaths_;
+  platform::SimulatedProcessPaths processPaths_{&systemProcessPaths_};
+  platform::SimulatedBundleIdentifiers bundleIdentifiers_;
+  platform::SimulatedRunningApplications runningApplications_;
+  platform::SimulatedAccessibility accessibility_;
+  platform::SimulatedScriptRunner scriptRunner_;
+  platform::SimulatedEventMonitors eventMonitors_;
 };
 
 }  // namespace runner

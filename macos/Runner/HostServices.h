@@ -1,12 +1,21 @@
 #pragma once
 
+#include <QString>
+#include <optional>
+
+#include "platform/accessibility.h"
 #include "platform/application.h"
+#include "platform/core_audio.h"
+#include "platform/event_monitors.h"
 #include "platform/image_assets.h"
 #include "platform/logger.h"
 #include "platform/mouse_monitor.h"
 #include "platform/panel_window.h"
+#include "platform/process_paths.h"
 #include "platform/process_runner.h"
+#include "platform/running_applications.h"
 #include "platform/screens.h"
+#include "platform/script_runner.h"
 #include "platform/status_bar.h"
 #include "platform/window_server.h"
 #include "toolkit/scheduler.h"
@@ -30,6 +39,17 @@ struct PlatformServices {
   platform::StatusBar& statusBar;
   platform::ImageAssets& imageAssets;
   platform::ProcessRunner& processRunner;
+  platform::CoreAudio& coreAudio;
+  platform::ProcessPaths& processPaths;
+  platform::BundleIdentifiers& bundleIdentifiers;
+  platform::RunningApplications& runningApplications;
+  platform::Accessibility& accessibility;
+  platform::ScriptRunner& scriptRunner;
+  platform::EventMonitors& eventMonitors;
+  // Where the program's resources lie (the now-playing adapter's folder among
+  // them); none: there are none and nothing that needs them runs. Values
+  // follow the modules.
+  std::optional<QString> resourcesFolder{};
 };
 
 // What the panel window works with: the platform modules and the process-long

@@ -22,7 +22,13 @@ tk::Duration durationFromSeconds(double seconds) {
 }  // namespace
 
 MainPanelWindow::MainPanelWindow(const HostServices& services, QString appLibraryPath)
-    : services_(services), appLibraryPath_(std::move(appLibraryPath)) {
+    : services_(services),
+      appLibraryPath_(std::move(appLibraryPath)),
+      nowPlayingChannel_(NowPlayingServices{services_.coreAudio, services_.processPaths, services_.bundleIdentifiers,
+                                            services_.runningApplications, services_.accessibility,
+                                            services_.scriptRunner, services_.eventMonitors},
+                         services_.resourcesFolder),
+      audioRouteChannel_(services_.coreAudio) {
   // The 17 source objects are built with their fields, in the table's order.
   services_.panel.setKeyPolicy([this] { return canBecomeKeyWindow(); });
 }
@@ -75,10 +81,11 @@ void MainPanelWindow::awakeFromNib() {
 void MainPanelWindow::registerSourceChannels(tk::BinaryMessenger& messenger) {
   // One line per source, in this order; each source's issue fills its line.
   // A stream-only source is tk::EventChannel(messenger, name).setStreamHandler(&field_).
-  (void)messenger;
   // 5. batteryStreamHandler_ on "marovell/battery/updates"
-  // 6. nowPlayingChannel_.registerOn(messenger)
-  // 7. audioRouteChannel_.registerOn(messenger)
+  // 6.
+  nowPlayingChannel_.registerOn(messenger);
+  // 7.
+  audioRouteChannel_.registerOn(messenger);
   // 8. bluetoothBatteryChannel_ on "marovell/bluetooth-battery/updates"
   // 9. bluetoothClassicChannel_ on "marovell/bluetooth-classic/updates"
   // 10. microphoneActivityChannel_.registerOn(messenger)

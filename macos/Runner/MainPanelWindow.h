@@ -7,7 +7,9 @@
 #include <memory>
 #include <optional>
 
+#include "macos/Runner/AudioRouteChannel.h"
 #include "macos/Runner/HostServices.h"
+#include "macos/Runner/NowPlayingChannel.h"
 #include "macos/Runner/OrbelWindowChannel.h"
 #include "platform/cubic_curve.h"
 #include "platform/dragging.h"
@@ -80,9 +82,10 @@ class MainPanelWindow final : public platform::DragDestination {
   // 1.
   std::unique_ptr<tk::ViewController> hostViewController_;
   // 2. batteryStreamHandler        "marovell/battery/updates"
-  // 3. nowPlayingChannel           "marovell/now-playing/updates", "marovell/audio-output/updates",
-  //                                "marovell/now-playing/control"
-  // 4. audioRouteChannel           "marovell/audio-route/updates", "marovell/audio-output/control"
+  // 3. "marovell/now-playing/updates", "marovell/audio-output/updates", "marovell/now-playing/control"
+  NowPlayingChannel nowPlayingChannel_;
+  // 4. "marovell/audio-route/updates", "marovell/audio-output/control"
+  AudioRouteChannel audioRouteChannel_;
   // 5. bluetoothBatteryChannel     "marovell/bluetooth-battery/updates"
   // 6. bluetoothClassicChannel     "marovell/bluetooth-classic/updates"
   // 7. microphoneActivityChannel   "marovell/microphone-activity/updates"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "macos/Runner/MainInterface.h"
+#include "platform/simulated_core_audio.h"
 #include "platform/test_qt_app.h"
 #include "toolkit/manual_scheduler.h"
 #include "toolkit/method_channel.h"
@@ -18,12 +19,14 @@ class SimulatedHost {
  public:
   static constexpr const char* kNoUiLayer = "/nonexistent/libApp.so";
 
-  SimulatedHost() { testing_support::qtApp(); }
+  SimulatedHost() { ::testing_support::qtApp(); }
   ~SimulatedHost() { host.reset(); }
 
   PlatformServices services() {
     return PlatformServices{scheduler,   logger,    application, screens,     panel,
-                            mouse,       windowServer, statusBar, imageAssets, processes};
+                            mouse,       windowServer, statusBar, imageAssets, processes,
+                            coreAudio,   processPaths, bundles,   runningApps, accessibility,
+                            scripts,     eventMonitors};
   }
 
   // Builds the host and runs its start-up road, as launching the program does.
@@ -64,6 +67,13 @@ class SimulatedHost {
   platform::SimulatedStatusBar statusBar;
   platform::ImageAssets imageAssets{QStringList{}};
   platform::SimulatedProcessRunner processes;
+  platform::SimulatedCoreAudio coreAudio;
+  platform::SimulatedProcessPaths processPaths;
+  platform::SimulatedBundleIdentifiers bundles;
+  platform::SimulatedRunningApplications runningApps;
+  platform::SimulatedAccessibility accessibility;
+  platform::SimulatedScriptRunner scripts;
+  platform::SimulatedEventMonitors eventMonitors;
   std::vector<tk::MethodCall> hostCalls;
   std::unique_ptr<MainInterface> host;
 };

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,12 +40,15 @@ TEST(EngineTest, LoadsTheUiLayerWhichAsksTheHostForTheNotchGeometry) {
   EXPECT_EQ(Engine::defaultAppPath(), besideTheTests("libApp.so"));
   ASSERT_TRUE(engine.loadApp()) << engine.errorString().toStdString();
   scheduler.runPending();
-  EXPECT_EQ(hostCalls, std::vector<std::string>{"notchGeometry"});
+  ASSERT_FALSE(hostCalls.empty());
+  EXPECT_EQ(hostCalls.front(), "notchGeometry");
+  const auto geometryCalls = [&] { return std::count(hostCalls.begin(), hostCalls.end(), "notchGeometry"); };
+  EXPECT_EQ(geometryCalls(), 1);
 
   // A second load neither reloads nor restarts the UI layer.
   EXPECT_TRUE(engine.loadApp());
   scheduler.runPending();
-  EXPECT_EQ(hostCalls.size(), 1u);
+  EXPECT_EQ(geometryCalls(), 1);
 }
 
 TEST(EngineTest, UnloadableLibrariesGiveFalseWithAReason) {

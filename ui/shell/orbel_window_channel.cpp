@@ -1,6 +1,8 @@
 #include "ui/shell/orbel_window_channel.h"
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 
 #include "toolkit/method_channel.h"
 #include "ui/ui_messenger.h"
@@ -9,7 +11,8 @@ namespace ui {
 namespace {
 
 struct ClientState {
-  bool dispatcherInstalled{false};
+  // The messenger generation the host-call handler was installed on.
+  std::optional<std::uint64_t> dispatcherGeneration;
   OrbelWindowChannel::OutsideClickCallback outsideClick;
   OrbelWindowChannel::ScreenChangedCallback screenChanged;
 };
@@ -92,9 +95,10 @@ tk::Future<void> OrbelWindowChannel::animateToFrame(double x, double y, double w
 }
 
 void OrbelWindowChannel::ensureDispatcherInstalled() {
-  if (state().dispatcherInstalled) return;
+  // A new engine in the same process brings a new messenger, which needs its own handler.
+  if (state().dispatcherGeneration == uiMessengerGeneration()) return;
   channel().setMethodCallHandler(handleHostCall);
-  state().dispatcherInstalled = true;
+  state().dispatcherGeneration = uiMessengerGeneration();
 }
 
 void OrbelWindowChannel::setOutsideClickCallback(OutsideClickCallback callback) {

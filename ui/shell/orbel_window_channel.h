@@ -34,7 +34,8 @@ class OrbelWindowChannel final {
   static tk::Future<void> animateToFrame(double x, double y, double width, double height, tk::Duration duration,
                                          const tk::Cubic& curve);
 
-  // Installs the handler of the host's calls on the first call; later calls do nothing.
+  // Installs the handler of the host's calls on the first call for the
+  // present uiMessenger(); later calls for the same messenger do nothing.
   static void ensureDispatcherInstalled();
   // An empty callback empties the slot; host calls then get an empty success.
   static void setOutsideClickCallback(OutsideClickCallback callback);

@@ -1,0 +1,146 @@
+#pragma once
+
+#include <QImage>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "macos/Runner/CallSessionTracker.h"
+#include "macos/Runner/CallSystemWatchers.h"
+#include "platform/accessibility.h"
+#include "platform/running_applications.h"
+#include "toolkit/scheduler.h"
+#include "toolkit/value.h"
+#include "toolkit/work_queue.h"
+
+namespace runner {
+
+// Renders apps' icons as square PNGs and keeps them per bundle identifier; a
+// failure is not kept, so the next event tries again. Loop-thread only.
+class CallIconProvider final {
+ public:
+  static constexpr int kPixels = 96;
+
+  explicit CallIconProvider(const platform::RunningApplications& applications, int pixels = kPixels)
+      : applications_(applications), pixels_(pixels) {}
+
+  // The icon of the installed app with that identifier, or none.
+  std::optional<tk::Bytes> png(const std::string& bundleId);
+  // `image` drawn over the whole of a transparent `pixels` square, as PNG.
+  static std::optional<tk::Bytes> pngData(const QImage& image, int pixels);
+
+ private:
+  const platform::RunningApplications& applications_;
+  int pixels_;
+  std::map<std::string, tk::Bytes> cache_;
+};
+
+// What the adapter works with besides its audio watcher. Each must outlive it.
+struct CallDetectionServices {
+  platform::RunningApplications& applications;
+  platform::Accessibility& accessibility;
+  BrowserTabs& tabs;
+  tk::Scheduler& scheduler;
+};
+
+// Drives call detection while the UI layer listens: keeps the world snapshot
+// up to date from the audio watcher, the window and tab reader and the camera
+// probe, feeds every change to its session tracker at the scheduler's
+// monotonic time, and hands each update out as an event. It owns the timers
+// that make time pass for the tracker and runs the slow window reads on its
+// serial queue. Loop-thread only, except what it queues. Not copyable.
+class CallActivityAdapter final {
+ public:
+  static constexpr tk::Duration kAudioPollInterval = std::chrono::seconds(1);
+  static constexpr tk::Duration kWindowReadInterval = std::chrono::milliseconds(1500);
+
+  // One event: the fields of the call map without "icon", and the icon as PNG.
+  struct Emission {
+    tk::ValueMap fields;
+    std::optional<tk::Bytes> icon;
+  };
+  using Emit = std::function<void(const Emission& emission)>;
+  // Starts the camera indicator with a callback for its states (delivered on
+  // the loop) and answers the function that stops it.
+  using CameraProbe = std::function<std::function<void()>(std::function<void(bool inUse)>)>;
+
+  CallActivityAdapter(std::unique_ptr<CallAudioWatcher> audio, CallDetectionServices services);
+  ~CallActivityAdapter();
+  CallActivityAdapter(const CallActivityAdapter&) = delete;
+  CallActivityAdapter& operator=(const CallActivityAdapter&) = delete;
+
+  void setEmit(Emit onEmission) { emit_ = std::move(onEmission); }
+  void setCameraProbe(CameraProbe probe) { cameraProbe_ = std::move(probe); }
+
+  // Idempotent. Starts the audio watcher and its one-second poll.
+  void start();
+  // Idempotent. Stops the watcher, every timer and the camera probe and
+  // empties the snapshot; the tracker keeps its sessions. A window read still
+  // running is discarded, even if detection starts again before it ends.
+  void stop();
+  bool isStarted() const { return started_; }
+
+  // Runs the tracker on the snapshot now and sends what it returns.
+  void pump();
+  // Brings the call's app forward: a running one is activated and its call
+  // window raised or tab selected off the loop; one that is not running is
+  // launched. True when the app was activated or launched.
+  bool openApp(const CallApp& app, const std::optional<std::string>& title);
+
+  // The event fields of an update; "connectedAtMs" is the wall time of its
+  // monotonic start, given one reading of both clocks.
+  static tk::ValueMap eventFields(const CallUpdate& update, tk::MonoTime monotonicNow, tk::WallTime wallNow);
+
+  const CallSessionTracker& tracker() const { return tracker_; }
+  const CallWorld& world() const { return world_; }
+  CallAudioWatcher& audioWatcher() { return *audio_; }
+  bool isWindowReadInFlight() const { return windowReadInFlight_; }
+  // Window reads queued since creation.
+  std::uint64_t windowReadCount() const { return windowReadCount_; }
+  // The period of the tracker's clock tick while it runs.
+  std::optional<tk::Duration> clockInterval() const { return clockInterval_; }
+  bool isWindowTimerRunning() const { return windowTimer_.isActive(); }
+  bool isCameraProbeRunning() const { return static_cast<bool>(stopCamera_); }
+
+ private:
+  void audioChanged();
+  void pollAudio();
+  void readWindows();
+  void applyWindowRead(std::uint64_t generation, std::map<std::string, CallWorld::WindowInfo> windows);
+  void send(const CallUpdate& update);
+  void manageTimers();
+  void manageClock();
+  void manageCamera();
+
+  Emit emit_;
+  CameraProbe cameraProbe_;
+  CallSessionTracker tracker_{CallSessionTracker::Timing{tk::seconds(6.0), tk::seconds(3.0)}};
+  std::unique_ptr<CallAudioWatcher> audio_;
+  CallDetectionServices services_;
+  CallWindowReader reader_;
+  CallIconProvider icons_;
+  CallWorld world_;
+  // The ids of the sessions the tracker holds, from the updates it returned:
+  // each session's first update is in call and its last one ended.
+  std::set<std::string> liveSessions_;
+  bool started_{false};
+  tk::Timer clockTimer_;
+  std::optional<tk::Duration> clockInterval_;
+  tk::Timer windowTimer_;
+  tk::Timer audioTimer_;
+  bool windowReadInFlight_{false};
+  std::uint64_t windowReadCount_{0};
+  // Advanced by every stop(): a read queued in an earlier run is discarded.
+  std::uint64_t runGeneration_{0};
+  std::function<void()> stopCamera_;
+  tk::LifeGuard guard_;
+  // Last: destroyed first, so the item that is running ends before the rest goes.
+  tk::WorkQueue workQueue_{"marovell.call-activity.windows"};
+};
+
+}  // namespace runner
