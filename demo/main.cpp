@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   demo::WorldScript script(scheduler, desktop.logger());
   demo::World world{interface.panel(),          desktop.mouseMonitor(),      player,
                     desktop.coreAudio(),        desktop.processPaths(),      desktop.bundleIdentifiers(),
-                    desktop.runningApplications()};
+                    desktop.runningApplications(), desktop.accessibility()};
   demo::setUpNowPlayingWorld(world);
   demo::addAllFacts(script, world);
   script.start();

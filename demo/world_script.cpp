@@ -1,5 +1,8 @@
 #include "demo/world_script.h"
 
+#include <QColor>
+#include <QImage>
+
 namespace demo {
 
 WorldScript::WorldScript(tk::Scheduler& scheduler, platform::Logger& logger)
@@ -86,9 +89,46 @@ void addNowPlayingFacts(WorldScript& script, World& world) {
               [&world] { world.coreAudio.setProcessRunning(kBrowserAudio, false, true); }});
 }
 
+namespace {
+
+constexpr platform::AudioObjectId kMicrophone = 42;
+constexpr platform::AudioObjectId kConferenceAudio = 302;
+constexpr std::int32_t kConferencePid = 4303;
+constexpr const char* kConferenceApp = "us.zoom.xos";
+constexpr const char* kConferenceAppPath = "/Applications/zoom.us.app";
+
+}  // namespace
+
+void addCallFacts(WorldScript& script, World& world) {
+  script.add({tk::seconds(20), "a conferencing app joins \"Design review\" and starts using the microphone",
+              [&world] {
+                world.accessibility.setTrusted(true);
+                world.runningApplications.addRunning({kConferencePid, kConferenceApp, "zoom.us"});
+                world.runningApplications.setInstalled(kConferenceApp, kConferenceAppPath);
+                QImage icon(64, 64, QImage::Format_ARGB32);
+                icon.fill(QColor(0x2D, 0x8C, 0xFF));
+                world.runningApplications.setFileIcon(kConferenceAppPath, icon);
+                const auto app = world.accessibility.addApplication(kConferencePid);
+                world.accessibility.addWindow(app, "Zoom Meeting - Design review");
+                world.coreAudio.addDevice({.id = kMicrophone, .name = "Built-in Microphone", .hasOutputStreams = false});
+                world.coreAudio.setDefaultInputDevice(kMicrophone);
+                world.coreAudio.setDeviceRunningSomewhere(kMicrophone, true);
+                world.coreAudio.addProcess({.object = kConferenceAudio,
+                                            .pid = kConferencePid,
+                                            .bundleId = kConferenceApp,
+                                            .runningInput = true,
+                                            .runningOutput = true});
+              }});
+  script.add({tk::seconds(40), "the meeting ends: the conferencing app stops using the microphone", [&world] {
+                world.coreAudio.setProcessRunning(kConferenceAudio, false, false);
+                world.coreAudio.setDeviceRunningSomewhere(kMicrophone, false);
+              }});
+}
+
 void addAllFacts(WorldScript& script, World& world) {
   addHostFacts(script, world);
   addNowPlayingFacts(script, world);
+  addCallFacts(script, world);
   // Each source adds its facts here: a device appears, a process starts
   // producing audio, a window title changes...
 }

@@ -6,6 +6,7 @@
 
 #include "demo/demo_player.h"
 #include "macos/Runner/MainPanelWindow.h"
+#include "platform/accessibility.h"
 #include "platform/logger.h"
 #include "platform/mouse_monitor.h"
 #include "platform/process_paths.h"
@@ -53,6 +54,8 @@ struct World {
   platform::SimulatedProcessPaths& processPaths;
   platform::SimulatedBundleIdentifiers& bundleIdentifiers;
   platform::SimulatedRunningApplications& runningApplications;
+  // Call detection.
+  platform::SimulatedAccessibility& accessibility;
 };
 
 // The host's own facts: presses on the desktop and on the panel.
@@ -62,6 +65,9 @@ void setUpNowPlayingWorld(World& world);
 // A track starts, the next one follows, headphones appear and take over the
 // sound, the player pauses, a browser starts producing sound.
 void addNowPlayingFacts(WorldScript& script, World& world);
+// A conferencing app joins a meeting (microphone on, the meeting's name in its
+// window title) and leaves it again.
+void addCallFacts(WorldScript& script, World& world);
 // Every fact of the demo, in order of the sources.
 void addAllFacts(WorldScript& script, World& world);
 

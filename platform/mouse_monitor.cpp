@@ -1,9 +1,11 @@
 #include "platform/mouse_monitor.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QWidget>
 
 #include "platform/screens.h"
+#include "platform/x11_press_feed.h"
 
 namespace platform {
 
@@ -32,6 +34,14 @@ bool isOnQtWindow(QPointF bottomLeftPoint) {
 
 }  // namespace
 
-QtMouseMonitor::QtMouseMonitor() : InjectableMouseMonitor(isOnQtWindow) {}
+QtMouseMonitor::QtMouseMonitor()
+    : InjectableMouseMonitor(isOnQtWindow),
+      // A raw press has no position. The pointer is read when Qt hands the
+      // press over, a moment later; at a person's speed it has not moved.
+      feed_(X11PressFeed::start([this](MouseButton button) {
+        injectPress(toBottomLeft(QPointF(QCursor::pos()), QtScreens::primaryGeometry()), button);
+      })) {}
+
+QtMouseMonitor::~QtMouseMonitor() = default;
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <QPointF>
 #include <functional>
+#include <memory>
 
 #include "platform/subscription.h"
 
@@ -36,13 +37,25 @@ class InjectableMouseMonitor : public MouseMonitor {
   ListenerList<> handlers_;
 };
 
-// The monitor for the real desktop. Most Linux display servers show a program
-// only the presses on its own windows, which a global monitor must ignore, so
-// presses elsewhere come in through injectPress(); a point is on the program's
-// own windows when one of its visible top-level windows covers it.
+class X11PressFeed;
+
+// The monitor for the real desktop. On X11 it hears every press through the
+// display server's raw presses and takes the pointer's position as where it
+// landed. Other display servers (Wayland, the offscreen platform) show a
+// program only the presses on its own windows, which a global monitor must
+// ignore; there presses elsewhere come in through injectPress() alone. A point
+// is on the program's own windows when one of its visible top-level windows
+// covers it. Create after the QApplication.
 class QtMouseMonitor final : public InjectableMouseMonitor {
  public:
   QtMouseMonitor();
+  ~QtMouseMonitor() override;
+
+  // Whether presses on other programs' windows reach the monitor by themselves.
+  bool hearsDisplayServer() const { return feed_ != nullptr; }
+
+ private:
+  std::unique_ptr<X11PressFeed> feed_;
 };
 
 }  // namespace platform

@@ -44,6 +44,11 @@ void FocusManager::detach(FocusNode& node) {
   node.element_ = nullptr;
 }
 
+void FocusManager::detachFrom(const Element& element) {
+  const auto held = std::find_if(nodes_.begin(), nodes_.end(), [&](FocusNode* n) { return n->element_ == &element; });
+  if (held != nodes_.end()) detach(**held);
+}
+
 namespace {
 class FocusState final : public State<Focus> {
  public:
@@ -54,14 +59,14 @@ class FocusState final : public State<Focus> {
     if (view().autofocus && !manager().primaryFocus()) node().requestFocus();
   }
   void didUpdateView(const Focus& oldView) override {
-    FocusNode& oldNode = oldView.focusNode ? *oldView.focusNode : ownNode_;
-    if (&oldNode == &node()) return;
-    if (oldNode.element() == elementOf()) manager().detach(oldNode);
+    const FocusNode* oldNode = oldView.focusNode ? oldView.focusNode : &ownNode_;
+    if (oldNode == &node()) return;
+    manager().detachFrom(*elementOf());
     attach(node());
   }
-  void dispose() override {
-    if (node().element() == elementOf()) manager().detach(node());
-  }
+  // Runs while the element still has its owner; the node is not touched, as
+  // a borrowed one may have died before the view that names it.
+  void dispose() override { manager().detachFrom(*elementOf()); }
   ViewPtr build(BuildContext&) override { return view().child; }
 
  private:

@@ -55,6 +55,9 @@ class FocusManager final {
   // Used by the Focus view.
   void attach(FocusNode& node, Element& element);
   void detach(FocusNode& node);
+  // Detaches whatever node `element` holds, reaching it only through this
+  // manager's own list: a borrowed node may already be gone.
+  void detachFrom(const Element& element);
   void focus(FocusNode* node) { primary_ = node; }
 
  private:

@@ -14,16 +14,16 @@ class ListenableState final : public State<V> {
  public:
   void initState() override { subscribe(); }
   void didUpdateView(const V& oldView) override {
-    if (oldView.listenable == this->view().listenable) return;
-    unsubscribe(oldView.listenable);
+    if (V::sourceOf(oldView) == V::sourceOf(this->view())) return;
+    unsubscribe(V::sourceOf(oldView));
     subscribe();
   }
-  void dispose() override { unsubscribe(this->view().listenable); }
+  void dispose() override { unsubscribe(V::sourceOf(this->view())); }
   ViewPtr build(BuildContext& context) override { return V::buildWith(this->view(), context); }
 
  private:
   void subscribe() {
-    if (auto* l = this->view().listenable) id_ = l->addListener([this] { this->setState(); });
+    if (auto* l = V::sourceOf(this->view())) id_ = l->addListener([this] { this->setState(); });
   }
   void unsubscribe(Listenable* l) {
     if (l && id_) l->removeListener(id_);
@@ -51,6 +51,7 @@ class ListenableBuilder final : public StatefulView {
  private:
   template <typename V>
   friend class ListenableState;
+  static Listenable* sourceOf(const ListenableBuilder& view) { return view.listenable; }
   static ViewPtr buildWith(const ListenableBuilder& view, BuildContext& context) {
     return view.builder ? view.builder(context, view.child) : view.child;
   }
@@ -75,6 +76,7 @@ class ValueListenableBuilder final : public StatefulView {
  private:
   template <typename V>
   friend class ListenableState;
+  static Listenable* sourceOf(const ValueListenableBuilder& view) { return view.listenable; }
   static ViewPtr buildWith(const ValueListenableBuilder& view, BuildContext& context) {
     if (!view.builder || !view.listenable) return view.child;
     return view.builder(context, view.listenable->value(), view.child);

@@ -241,11 +241,15 @@ class Reader final {
   std::optional<std::string> error_;
 };
 
-template <typename T>
-Result<T> finish(Reader& reader, T value) {
+// Where the message should be complete: the first failure met, or the bytes
+// left over; none when the message was read cleanly. Callers hold a decoded
+// Value in its Result from the start: moving a plain Value into a Result on
+// return makes g++ 12 warn that the variant's storage may be uninitialised,
+// which it never is.
+std::optional<Error> finish(Reader& reader) {
   if (!reader.failed() && !reader.atEnd()) reader.fail("trailing bytes after the message");
   if (reader.failed()) return Error::codecError(reader.error());
-  return value;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -258,8 +262,9 @@ Bytes StandardCodec::encode(const Value& value) {
 
 Result<Value> StandardCodec::decode(std::span<const std::uint8_t> bytes) {
   Reader reader(bytes);
-  Value value = reader.value();
-  return finish(reader, std::move(value));
+  Result<Value> value = reader.value();
+  if (auto error = finish(reader)) return *std::move(error);
+  return value;
 }
 
 Bytes StandardMethodCodec::encodeMethodCall(const MethodCall& call) {
@@ -275,8 +280,8 @@ Result<MethodCall> StandardMethodCodec::decodeMethodCall(std::span<const std::ui
   Value method = reader.value();
   if (!reader.failed() && !method.isString()) reader.fail("method name is not a string");
   Value arguments = reader.value();
-  if (reader.failed()) return Error::codecError(reader.error());
-  return finish(reader, MethodCall{*method.toString(), std::move(arguments)});
+  if (auto error = finish(reader)) return *std::move(error);
+  return MethodCall{*method.toString(), std::move(arguments)};
 }
 
 Bytes StandardMethodCodec::encodeSuccessEnvelope(const Value& result) {
@@ -303,8 +308,9 @@ Result<Value> StandardMethodCodec::decodeEnvelope(std::span<const std::uint8_t> 
   const std::uint8_t kind = reader.byte();
   if (reader.failed()) return Error::codecError("empty envelope");
   if (kind == kEnvelopeSuccess) {
-    Value value = reader.value();
-    return finish(reader, std::move(value));
+    Result<Value> value = reader.value();
+    if (auto error = finish(reader)) return *std::move(error);
+    return value;
   }
   if (kind != kEnvelopeError) return Error::codecError("unknown envelope kind " + std::to_string(kind));
 
@@ -313,10 +319,9 @@ Result<Value> StandardMethodCodec::decodeEnvelope(std::span<const std::uint8_t> 
   Value message = reader.value();
   if (!reader.failed() && !message.isString() && !message.isNull()) reader.fail("error message is not a string");
   Value details = reader.value();
-  auto checked = finish(reader, std::move(details));
-  if (!checked) return checked.error();
+  if (auto error = finish(reader)) return *std::move(error);
   return Error::platform(*code.toString(), message.isNull() ? std::string() : *message.toString(),
-                         std::move(checked).value());
+                         std::move(details));
 }
 
 }  // namespace tk

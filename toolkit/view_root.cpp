@@ -5,6 +5,7 @@
 #include "toolkit/element.h"
 #include "toolkit/focus.h"
 #include "toolkit/frame_scheduler.h"
+#include "toolkit/motion_settings.h"
 #include "toolkit/pointer_router.h"
 
 namespace tk {
@@ -27,9 +28,11 @@ ViewRoot::ViewRoot()
     : owner_(std::make_unique<BuildOwner>([this] { requestFrame(); })),
       pointer_(std::make_unique<PointerRouter>([this](QPointF p) { return hitTest(p); })) {
   frameCallbackId_ = FrameScheduler::instance().addPersistentFrameCallback([this](MonoTime) { drawFrame(); });
+  motionListener_ = MotionSettings::addListener([this] { rebuildEverything(); });
 }
 
 ViewRoot::~ViewRoot() {
+  MotionSettings::removeListener(motionListener_);
   FrameScheduler::instance().removePersistentFrameCallback(frameCallbackId_);
   if (root_) root_->unmount();
   root_.reset();
@@ -65,6 +68,18 @@ void ViewRoot::setSize(QSizeF logicalSize, double devicePixelRatio) {
 void ViewRoot::requestFrame() {
   // Work found while a frame runs is done by that frame.
   if (!inFrame_) FrameScheduler::instance().scheduleFrame();
+}
+
+void ViewRoot::rebuildEverything() {
+  // The flag is read by plain function calls, not through inherited views, so
+  // no dependency lists say who read it: every element counts as a reader. It
+  // changes rarely, so the one full rebuild is cheap enough.
+  if (!root_) return;
+  std::function<void(Element&)> visit = [&visit](Element& element) {
+    element.dependencyChanged();
+    element.visitChildren(visit);
+  };
+  visit(*root_);
 }
 
 void ViewRoot::layoutNow() {

@@ -23,7 +23,9 @@ class PointerRouter;
 // changed), asks for a repaint after such a frame, routes pointer events to
 // the boxes under the pointer and key events to the focused node, and
 // re-checks which mouse regions hold the pointer after every frame, so a
-// region that moves under a still pointer gets its enter or exit.
+// region that moves under a still pointer gets its enter or exit. Views read
+// the reduce-motion flag while they build, so a change of that flag rebuilds
+// the whole tree (every state hears didChangeDependencies()).
 // Loop-thread only. Not copyable.
 class ViewRoot final : public RootView {
  public:
@@ -62,6 +64,7 @@ class ViewRoot final : public RootView {
  private:
   void requestFrame();
   void layoutNow();
+  void rebuildEverything();
 
   std::unique_ptr<BuildOwner> owner_;
   std::unique_ptr<Element> root_;
@@ -70,6 +73,7 @@ class ViewRoot final : public RootView {
   QSizeF size_;
   double devicePixelRatio_{1.0};
   std::uint64_t frameCallbackId_{0};
+  std::uint64_t motionListener_{0};
   bool sizeChanged_{false};
   bool inFrame_{false};
 };

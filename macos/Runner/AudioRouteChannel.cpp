@@ -10,8 +10,9 @@ namespace runner {
 
 namespace {
 
-// A device id from the caller: an integer, or a whole-number double, within
-// 32 bits unsigned. Anything else selects nothing.
+// A device id from the caller: a number within 32 bits unsigned, a double
+// taken by its whole part. Anything else (a negative or too large number
+// among them, which would otherwise wrap to another device) selects nothing.
 std::optional<platform::AudioObjectId> deviceId(const tk::Value& argument) {
   constexpr double kMax = std::numeric_limits<platform::AudioObjectId>::max();
   if (const auto id = argument.toInt()) {

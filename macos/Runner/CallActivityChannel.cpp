@@ -23,10 +23,9 @@ CallActivityChannel::CallActivityChannel(CallActivityServices services)
   });
 }
 
-CallActivityChannel::~CallActivityChannel() {
-  if (controlChannel_) controlChannel_->setMethodCallHandler(nullptr);
-  adapter_.reset();
-}
+// The adapter goes first: stopping it may stop the camera indicator, which
+// is still here. The method handler holds this object weakly.
+CallActivityChannel::~CallActivityChannel() { adapter_.reset(); }
 
 void CallActivityChannel::registerOn(tk::BinaryMessenger& messenger) {
   tk::EventChannel(messenger, std::string(keys::kUpdatesChannel)).setStreamHandler(this);

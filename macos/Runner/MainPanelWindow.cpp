@@ -28,7 +28,14 @@ MainPanelWindow::MainPanelWindow(const HostServices& services, QString appLibrar
                                             services_.runningApplications, services_.accessibility,
                                             services_.scriptRunner, services_.eventMonitors},
                          services_.resourcesFolder),
-      audioRouteChannel_(services_.coreAudio) {
+      audioRouteChannel_(services_.coreAudio),
+      microphoneActivityChannel_(services_.coreAudio),
+      cameraActivityChannel_(platform::SystemLogTool::standard(), services_.scheduler),
+      screenCaptureActivityChannel_(platform::SystemLogTool::standard(), services_.scheduler),
+      callActivityChannel_(CallActivityServices{services_.coreAudio, services_.processPaths,
+                                                services_.bundleIdentifiers, services_.runningApplications,
+                                                services_.accessibility, services_.scriptRunner,
+                                                platform::SystemLogTool::standard(), services_.scheduler}) {
   // The 17 source objects are built with their fields, in the table's order.
   services_.panel.setKeyPolicy([this] { return canBecomeKeyWindow(); });
 }
@@ -88,9 +95,12 @@ void MainPanelWindow::registerSourceChannels(tk::BinaryMessenger& messenger) {
   audioRouteChannel_.registerOn(messenger);
   // 8. bluetoothBatteryChannel_ on "marovell/bluetooth-battery/updates"
   // 9. bluetoothClassicChannel_ on "marovell/bluetooth-classic/updates"
-  // 10. microphoneActivityChannel_.registerOn(messenger)
-  // 11. cameraActivityChannel_.registerOn(messenger)
-  // 12. screenCaptureActivityChannel_.registerOn(messenger)
+  // 10.
+  microphoneActivityChannel_.registerOn(messenger);
+  // 11.
+  cameraActivityChannel_.registerOn(messenger);
+  // 12.
+  screenCaptureActivityChannel_.registerOn(messenger);
   // 13. wifiConnectionChannel_ on "marovell/wifi-connection/updates"
   // 14. clockActivityChannel_.registerOn(messenger)
   // 15. weatherChannel_ on "marovell/weather/updates"
@@ -98,7 +108,8 @@ void MainPanelWindow::registerSourceChannels(tk::BinaryMessenger& messenger) {
   // 17. shelfChannel_.registerOn(messenger)
   // 18. screenshotChannel_.registerOn(messenger), which starts watching at once
   // 19. downloadProgressChannel_.registerOn(messenger)
-  // 20. callActivityChannel_.registerOn(messenger)
+  // 20.
+  callActivityChannel_.registerOn(messenger);
   // 21. lockCardChannel_.registerOn(messenger)
 }
 

@@ -8,9 +8,13 @@
 #include <optional>
 
 #include "macos/Runner/AudioRouteChannel.h"
+#include "macos/Runner/CallActivityChannel.h"
+#include "macos/Runner/CameraActivityChannel.h"
 #include "macos/Runner/HostServices.h"
+#include "macos/Runner/MicrophoneActivityChannel.h"
 #include "macos/Runner/NowPlayingChannel.h"
 #include "macos/Runner/OrbelWindowChannel.h"
+#include "macos/Runner/ScreenCaptureActivityChannel.h"
 #include "platform/cubic_curve.h"
 #include "platform/dragging.h"
 #include "toolkit/engine.h"
@@ -57,6 +61,7 @@ class MainPanelWindow final : public platform::DragDestination {
   platform::PanelWindow& window() { return services_.panel; }
   // Empty until the panel wakes.
   tk::ViewController* hostViewController() const { return hostViewController_.get(); }
+  CallActivityChannel& callActivityChannel() { return callActivityChannel_; }
 
   // The types a drop on the panel may carry.
   static QStringList acceptedDragTypes();
@@ -88,9 +93,12 @@ class MainPanelWindow final : public platform::DragDestination {
   AudioRouteChannel audioRouteChannel_;
   // 5. bluetoothBatteryChannel     "marovell/bluetooth-battery/updates"
   // 6. bluetoothClassicChannel     "marovell/bluetooth-classic/updates"
-  // 7. microphoneActivityChannel   "marovell/microphone-activity/updates"
-  // 8. cameraActivityChannel       "marovell/camera-activity/updates"
-  // 9. screenCaptureActivityChannel "marovell/screen-capture-activity/updates"
+  // 7. "marovell/microphone-activity/updates"
+  MicrophoneActivityChannel microphoneActivityChannel_;
+  // 8. "marovell/camera-activity/updates"
+  CameraActivityChannel cameraActivityChannel_;
+  // 9. "marovell/screen-capture-activity/updates"
+  ScreenCaptureActivityChannel screenCaptureActivityChannel_;
   // 10. wifiConnectionChannel      "marovell/wifi-connection/updates"
   // 11. clockActivityChannel       "marovell/clock-activity/updates", "marovell/clock-awareness/control"
   // 12. weatherChannel             "marovell/weather/updates"
@@ -98,7 +106,8 @@ class MainPanelWindow final : public platform::DragDestination {
   // 14. shelfChannel               "marovell/shelf/updates", "marovell/shelf/control"
   // 15. screenshotChannel          "marovell/screenshot/updates", "marovell/screenshot/control"
   // 16. downloadProgressChannel    "marovell/downloads/updates", "marovell/downloads/control"
-  // 17. callActivityChannel        "marovell/call-activity/updates", "marovell/call-activity/control"
+  // 17. "marovell/call-activity/updates", "marovell/call-activity/control"
+  CallActivityChannel callActivityChannel_;
   // 18. lockCardChannel            "marovell/lock-card"
   // 19.
   bool isInteractive_{false};

@@ -48,8 +48,10 @@ std::optional<tk::Value> toValue(const QJsonValue& json, int depth) {
     case QJsonValue::Bool:
       return tk::Value(json.toBool());
     case QJsonValue::Double: {
-      // Whole numbers written without a fraction stay integers, as the
-      // adapter wrote them.
+      // The parser keeps no trace of how a number was written: every whole
+      // value that fits 64 bits ("3" and "3.0" alike) comes out an integer,
+      // everything else a double. JSON itself makes no such difference, and
+      // the UI layer reads every number it uses as a double.
       const QVariant number = json.toVariant();
       if (number.typeId() == QMetaType::LongLong) return tk::Value(static_cast<long long>(number.toLongLong()));
       return tk::Value(json.toDouble());

@@ -1,6 +1,7 @@
 #include "macos/Runner/OrbelWindowChannel.h"
 
 #include <cmath>
+#include <limits>
 
 #include "macos/Runner/MainPanelWindow.h"
 
@@ -27,7 +28,7 @@ std::optional<double> finiteNumber(const tk::Value* value) {
   return number;
 }
 
-// A list of exactly four finite numbers; anything else means the default curve.
+// A list of exactly four numbers; anything else means the default curve.
 platform::CubicCurve curveFrom(const tk::Value* value) {
   if (value == nullptr || !value->isList()) return OrbelWindowChannel::kDefaultCurve;
   const tk::ValueList& list = *value->toList();
@@ -35,7 +36,10 @@ platform::CubicCurve curveFrom(const tk::Value* value) {
   float points[4];
   for (std::size_t i = 0; i < 4; ++i) {
     const auto number = list[i].toDouble();
-    if (!number || !std::isfinite(*number)) return OrbelWindowChannel::kDefaultCurve;
+    // A control point must fit the curve's 32-bit floats.
+    if (!number || !(std::abs(*number) <= std::numeric_limits<float>::max())) {
+      return OrbelWindowChannel::kDefaultCurve;
+    }
     points[i] = static_cast<float>(*number);
   }
   return platform::CubicCurve{points[0], points[1], points[2], points[3]};

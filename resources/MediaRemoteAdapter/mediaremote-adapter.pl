@@ -77,9 +77,10 @@ sub move_track {
 
 sub run_command {
     my ($name, $argument) = @_;
-    if (!defined $argument || ($name eq 'send' && $argument !~ /^-?\d+$/)
-        || ($name eq 'seek' && $argument !~ /^-?\d+$/)
-        || ($name eq 'speed' && $argument !~ /^-?\d+(\.\d+)?$/)) {
+    # \z, not $: a number followed by a line feed is not a number.
+    if (!defined $argument || ($name eq 'send' && $argument !~ /\A-?\d+\z/)
+        || ($name eq 'seek' && $argument !~ /\A-?\d+\z/)
+        || ($name eq 'speed' && $argument !~ /\A-?\d+(\.\d+)?\z/)) {
         print STDERR "bad argument for $name\n";
         exit 2;
     }
@@ -109,6 +110,9 @@ sub stream {
     log_command('stream');
     $| = 1;
     $SIG{PIPE} = sub { exit 0 };
+    # The host may end without a word (a crash): once this process has a new
+    # parent, nobody reads any more.
+    my $host = getppid();
     my $last;
     while (1) {
         my $now = now_playing(read_player());
@@ -124,8 +128,7 @@ sub stream {
             print $json->encode({diff => JSON::PP::true, payload => \%changes}), "\n" if %changes;
         }
         $last = $now;
-        # The host is gone: nobody reads any more.
-        exit 0 if getppid() == 1;
+        exit 0 if getppid() != $host;
         sleep($interval);
     }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "call_detection_fixture.h"
+#include "simulated_host.h"
 #include "toolkit/event_channel.h"
 #include "toolkit/message_bus.h"
 #include "toolkit/method_channel.h"
@@ -223,6 +224,30 @@ TEST_F(CallActivityChannelTest, ListenStartsDetectionOnceAndCancelStopsIt) {
   EXPECT_FALSE(channel.adapter().isStarted());
   EXPECT_EQ(desktop.audio.listenerCount(platform::kAudioSystemObject, processList), 0u);
   EXPECT_EQ(desktop.scheduler.pendingTimerCount(), 0u);
+}
+
+// The panel registers the call channels and the three privacy streams at start-up.
+TEST(HostCallWiringTest, ThePanelServesTheCallAndPrivacyChannels) {
+  SimulatedHost simulated;
+  simulated.coreAudio.addDevice({.id = 40, .name = "Built-in Microphone"});
+  simulated.coreAudio.setDefaultInputDevice(40);
+  simulated.start();
+
+  auto reply = tk::MethodChannel(simulated.uiMessenger(), "marovell/call-activity/control")
+                   .invokeMethod("perform", tk::mapOf({{"id", "us.zoom.xos#1"}, {"action", "open"}}));
+  std::vector<tk::Value> microphone;
+  auto subscription = tk::EventChannel(simulated.uiMessenger(), "marovell/microphone-activity/updates")
+                          .receiveBroadcastStream()
+                          .listen([&](const tk::Value& v) { microphone.push_back(v); });
+  simulated.scheduler.runPending();
+  ASSERT_TRUE(reply.peek() && reply.peek()->ok());
+  EXPECT_EQ(reply.peek()->value(), tk::Value(false));
+  EXPECT_EQ(microphone, std::vector<tk::Value>{tk::Value(false)});
+  simulated.coreAudio.setDeviceRunningSomewhere(40, true);
+  simulated.scheduler.runPending();
+  EXPECT_EQ(microphone.back(), tk::Value(true));
+  subscription.cancel();
+  simulated.scheduler.runPending();
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,25 @@ namespace {
 
 using testing_support::AdapterFolder;
 using testing_support::SimulatedNowPlayingServices;
+
+// Children of this process that have ended but were never waited for.
+std::size_t zombieChildren() {
+  std::size_t zombies = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+    const auto nameEnd = line.rfind(')');
+    if (nameEnd == std::string::npos) continue;
+    std::istringstream rest(line.substr(nameEnd + 1));
+    char state = 0;
+    pid_t parent = 0;
+    if (rest >> state >> parent && state == 'Z' && parent == ::getpid()) ++zombies;
+  }
+  return zombies;
+}
 
 // Prints the framework folder's out.txt as it is, then waits to be ended.
 constexpr const char* kEchoScript = R"(
@@ -116,6 +139,14 @@ TEST_F(NowPlayingAdapterTest, StateSurvivesRestartsAndIsEmptiedOnlyAtListen) {
   killProcess(adapter);
   ASSERT_TRUE(waitForRestartPending(adapter));
   EXPECT_EQ(adapter.restartAttempt(), 1);
+}
+
+TEST_F(NowPlayingAdapterTest, MalformedLinesAreSkippedWithoutStoppingTheStream) {
+  auto owned = startEchoing("not json\n{\"payload\":{\"title\":\"\xC3\x28\"}}\n[1]\n{\"payload\":{\"title\":\"A\"}}");
+  ASSERT_TRUE(waitForEvents(1));
+  EXPECT_EQ(events_[0], tk::Value(tk::mapOf({{"title", "A"}})));
+  EXPECT_TRUE(owned->isRunning());
+  EXPECT_EQ(owned->restartAttempt(), 0);
 }
 
 TEST_F(NowPlayingAdapterTest, CancelEndsTheProcessAndNothingMoreIsSent) {
@@ -260,6 +291,8 @@ TEST_F(NowPlayingStreamTest, OneShotRunsCarryTheirArguments) {
     EXPECT_TRUE(eventually([&] { return folder_.frameworkFile("commands.log") == expectedLog; }))
         << folder_.frameworkFile("commands.log");
   }
+  // Runs that are never waited for still leave no ended child behind.
+  EXPECT_TRUE(eventually([] { return zombieChildren() == 0; })) << zombieChildren() << " zombies";
 }
 
 }  // namespace

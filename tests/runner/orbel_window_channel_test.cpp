@@ -59,6 +59,8 @@ TEST_F(OrbelWindowChannelTest, AnimateToFrameSetsOrAnimatesThePanel) {
       {"curve that is not a list", frameArgs(629.5, 360.0, Value("snappy")), tk::milliseconds(360), kDefault},
       {"curve with a text", frameArgs(629.5, 360.0, Value(ValueList{0.2, "a", 0.1, 1})), tk::milliseconds(360),
        kDefault},
+      {"curve beyond a float", frameArgs(629.5, 360.0, Value(ValueList{0.2, 1e300, 0.1, 1})), tk::milliseconds(360),
+       kDefault},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "toolkit/animated_builder.h"
 #include "toolkit/animated_switcher.h"
 #include "toolkit/implicit_animations.h"
 #include "toolkit/layout_views.h"
@@ -135,6 +136,31 @@ TEST(ImplicitAnimationsTest, ColorBoxBlendsToItsNewColour) {
   EXPECT_EQ(ViewTester::colorAt(tester.paint(), {20, 20}), QColor(200, 0, 0));
   tester.pump();  // the rebuild asked for by the last tick
   EXPECT_FALSE(tester.hasScheduledFrame());
+}
+
+// ---- AnimatedBuilder ----
+
+TEST(AnimatedBuilderTest, FollowsAnAnimationMadeAfreshOnEveryBuild) {
+  // Each build wraps the controller in a new curved animation that only the
+  // builder holds; the one it replaces must stay usable until the builder
+  // has let go of it.
+  ViewTester tester;
+  auto controller = AnimationController::create(milliseconds(100));
+  const auto show = [&] {
+    tester.pumpView(make<AnimatedBuilder>(CurvedAnimation::create(controller, Curves::easeIn),
+                                          [controller](BuildContext&, const ViewPtr&) {
+                                            const double v = controller->value();
+                                            return make<Text>(v <= 0 ? "start" : v >= 1 ? "end" : "moving");
+                                          }));
+  };
+  show();
+  show();
+  controller->forward();
+  tester.pump(milliseconds(50));
+  EXPECT_TRUE(tester.hasText("moving"));
+  show();
+  tester.pumpAndSettle();
+  EXPECT_TRUE(tester.hasText("end"));
 }
 
 }  // namespace

@@ -210,6 +210,58 @@ TEST(InputTest, AutofocusAndRemovalOfTheFocusedView) {
   EXPECT_EQ(keys, 4);
 }
 
+// A panel whose state owns the focus node of the Focus view it builds.
+class FocusedPanel final : public tk::StatefulView {
+ public:
+  explicit FocusedPanel(int* keys) : keys(keys) {}
+  std::unique_ptr<tk::StateBase> createState() const override;
+  int* keys;
+};
+class FocusedPanelState final : public tk::State<FocusedPanel> {
+ public:
+  tk::ViewPtr build(tk::BuildContext&) override {
+    int* keys = view().keys;
+    return make<tk::Focus>(box(10, 10), &node,
+                           [keys](tk::FocusNode&, const tk::KeyEvent&) {
+                             ++*keys;
+                             return tk::KeyEventResult::handled;
+                           },
+                           true);
+  }
+  tk::FocusNode node{"panel"};
+};
+std::unique_ptr<tk::StateBase> FocusedPanel::createState() const { return std::make_unique<FocusedPanelState>(); }
+
+TEST(InputTest, UnmountingAFocusedViewLeavesNoFocusBehind) {
+  // The focused Focus view goes away with the state that owns its node, with
+  // a node that died before its view, and with the whole tree.
+  enum class Removal { withOwningState, afterItsNodeDied, withTheTree };
+  for (Removal removal : {Removal::withOwningState, Removal::afterItsNodeDied, Removal::withTheTree}) {
+    SCOPED_TRACE(static_cast<int>(removal));
+    int keys = 0;
+    auto tester = std::make_unique<tk::ViewTester>();
+    auto borrowed = std::make_unique<tk::FocusNode>("borrowed");
+    if (removal == Removal::afterItsNodeDied) {
+      tester->pumpView(make<tk::Focus>(box(10, 10), borrowed.get(), nullptr, true));
+      EXPECT_TRUE(borrowed->hasFocus());
+      borrowed.reset();
+    } else {
+      tester->pumpView(make<FocusedPanel>(&keys));
+      tester->sendKey(Qt::Key_A);
+      EXPECT_EQ(keys, 1);
+    }
+    if (removal == Removal::withTheTree) {
+      tester.reset();
+      continue;
+    }
+    tester->root().setView(box(10, 10));
+    tester->pump();
+    EXPECT_EQ(tester->root().focusManager().primaryFocus(), nullptr);
+    tester->sendKey(Qt::Key_A);
+    EXPECT_EQ(keys, removal == Removal::withOwningState ? 1 : 0);
+  }
+}
+
 TEST(InputTest, RequestFocusBeforeMountingTakesEffectOnMount) {
   tk::ViewTester tester;
   tk::FocusNode node;

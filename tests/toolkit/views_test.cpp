@@ -3,6 +3,7 @@
 #include "toolkit/change_notifier.h"
 #include "toolkit/layout_views.h"
 #include "toolkit/listenable_builder.h"
+#include "toolkit/motion_settings.h"
 #include "toolkit/text.h"
 #include "toolkit/view_tester.h"
 
@@ -172,6 +173,42 @@ TEST(ViewsTest, DependOnFindsNothingWithoutAnAncestor) {
   int builds = 0;
   tester.pumpView(make<ThemeReader>(&builds));
   EXPECT_TRUE(tester.hasText("none"));
+}
+
+// Reads the reduce-motion flag while it builds, as animated views do.
+class MotionReader final : public tk::StatefulView {
+ public:
+  explicit MotionReader(int* environmentChanges) : environmentChanges(environmentChanges) {}
+  std::unique_ptr<tk::StateBase> createState() const override;
+  int* environmentChanges;
+};
+class MotionReaderState final : public tk::State<MotionReader> {
+ public:
+  void didChangeDependencies() override { ++*view().environmentChanges; }
+  tk::ViewPtr build(tk::BuildContext&) override {
+    return make<tk::Text>(tk::MotionSettings::reduceMotion() ? "still" : "moving");
+  }
+};
+std::unique_ptr<tk::StateBase> MotionReader::createState() const { return std::make_unique<MotionReaderState>(); }
+
+TEST(ViewsTest, AChangeOfTheReduceMotionFlagRebuildsTheViewsThatReadIt) {
+  tk::MotionSettings::setReduceMotion(false);
+  tk::ViewTester tester;
+  int environmentChanges = 0;
+  // Nothing above the reader rebuilds on its own: the Center's child is one
+  // unchanging view.
+  tester.pumpView(make<tk::Center>(make<MotionReader>(&environmentChanges)));
+  EXPECT_TRUE(tester.hasText("moving"));
+  EXPECT_EQ(environmentChanges, 1);
+
+  tk::MotionSettings::setReduceMotion(true);
+  tester.pump();
+  EXPECT_TRUE(tester.hasText("still"));
+  EXPECT_EQ(environmentChanges, 2);
+
+  tk::MotionSettings::setReduceMotion(true);  // no change
+  EXPECT_FALSE(tester.hasScheduledFrame());
+  tk::MotionSettings::reset();
 }
 
 // ---- ChangeNotifier -----------------------------------------------------------

@@ -50,6 +50,28 @@ TEST_F(HoldCueClockTest, ThreeSecondAlertDrainsOverItsWholeLifetime) {
   EXPECT_FALSE(clock->line(true, false)) << "drained away at the deadline";
 }
 
+// A cue that starts inside its span (an alert uncovered with 1 s left of a
+// 2 s span) joins the drain where a full span would be, and reaches zero at
+// the deadline, not before.
+TEST_F(HoldCueClockTest, LateStartDrainsAtTheRateOfAFullSpanUntilTheDeadline) {
+  auto clock = makeClock(config(1s));
+  EXPECT_NEAR(clock->drain()->value(), 0.5, 1e-9);
+  struct Probe {
+    tk::Duration at;  // since the start
+    double scaleX;
+  };
+  tk::Duration elapsed{0};
+  for (const Probe p : {Probe{250ms, 0.375}, Probe{500ms, 0.25}, Probe{900ms, 0.05}}) {
+    scheduler_.advance(p.at - elapsed);
+    elapsed = p.at;
+    auto line = clock->line(false, false);
+    ASSERT_TRUE(line) << "still draining at " << p.at.count();
+    EXPECT_NEAR(line->scaleX, p.scaleX, 0.01) << p.at.count();
+  }
+  scheduler_.advance(120ms);
+  EXPECT_FALSE(clock->line(false, false)) << "gone at the deadline";
+}
+
 TEST_F(HoldCueClockTest, FiveSecondCardShowsTheLineOnlyInItsLastTwoSeconds) {
   auto clock = makeClock(config(5s));
   EXPECT_FALSE(clock->line(false, false));

@@ -97,6 +97,10 @@ TEST(ShellLifecycleRules, PointerAndTapRules) {
       {"the card stays 5 s after a tap", "dashboard", "tap +4999ms", LifecycleState::expanded, 1},
       {"the card collapses 5 s after a tap", "dashboard", "tap +5000ms +100ms", LifecycleState::collapsed, 2},
       {"the screenshot card collapses after 2 s", "screenshot", "tap +2000ms +100ms", LifecycleState::collapsed, 2},
+      {"the screenshot card stays under the pointer", "screenshot", "enter +110ms +10000ms exit +1999ms",
+       LifecycleState::expanded, 1},
+      {"the screenshot card collapses 2 s after the pointer leaves", "screenshot",
+       "enter +110ms +10000ms exit +2000ms +100ms", LifecycleState::collapsed, 2},
   };
   const std::map<std::string, ActivityPriority> priorities{{"dashboard", ActivityPriority::dashboard},
                                                            {"screenshot", ActivityPriority::screenshot},

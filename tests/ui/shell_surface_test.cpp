@@ -133,6 +133,44 @@ TEST_F(ShellSurfaceTest, AlertCoversNowPlayingAndUncoversItOnExpiry) {
   EXPECT_NEAR(centroidRow(Qt::red), rest, 0.5);
 }
 
+// The sequential fade: the old top rises away within 140 ms before the new
+// one settles from above. A cover would sink the old top; an uncover would
+// raise the new one from below.
+TEST_F(ShellSurfaceTest, EqualPrioritiesAndEverySwapUnderReducedMotionFadeInSequence) {
+  struct Case {
+    const char* name;
+    ActivityPriority oldPriority;
+    bool reducedMotion;
+  };
+  const Case cases[] = {
+      {"two alerts", ActivityPriority::alert, false},
+      {"an alert over now playing, motion reduced", ActivityPriority::clock, true},
+      {"an alert uncovered by a more urgent top, motion reduced", ActivityPriority::call, true},
+  };
+  for (const Case& c : cases) {
+    tk::MotionSettings::setReduceMotion(c.reducedMotion);
+    shell_->stack().registerActivity(barActivity("old", c.oldPriority, Qt::red));
+    tester_.pump(400ms);
+    const double rest = centroidRow(Qt::red);
+    ASSERT_NEAR(rest, 9.5, 0.5) << c.name;
+
+    shell_->stack().registerActivity(barActivity("new", ActivityPriority::alert, Qt::blue));
+    shell_->stack().remove("old");
+    tester_.pump(100ms);
+    EXPECT_LT(centroidRow(Qt::blue), 0) << c.name << ": the new top waits for the old to leave";
+    const double leaving = centroidRow(Qt::red);
+    ASSERT_GE(leaving, 0) << c.name;
+    EXPECT_LT(leaving, rest - 1) << c.name << ": the old top rises away";
+    tester_.pump(100ms);
+    const double arriving = centroidRow(Qt::blue);
+    ASSERT_GE(arriving, 0) << c.name;
+    EXPECT_LT(arriving, rest - 1) << c.name << ": the new top settles from above";
+
+    shell_->stack().remove("new");
+    tester_.pump(400ms);
+  }
+}
+
 TEST_F(ShellSurfaceTest, RegisteringTheSameTopAgainRefreshesInPlace) {
   shell_->stack().registerActivity(barActivity("downloads", ActivityPriority::alert, Qt::red));
   tester_.pump(400ms);

@@ -96,6 +96,16 @@ TEST(SwapMotion, PicksTheMotionForTheSwap) {
         EXPECT_EQ(swapMotion(c.context, v, incoming), c.expected(v, incoming)) << c.name << " v=" << v;
 }
 
+TEST(SwapMotion, ReducedMotionFadesEverySwapInSequence) {
+  for (SwapKind kind : {SwapKind::cover, SwapKind::uncover, SwapKind::plain})
+    for (CallSwap call : {CallSwap::none, CallSwap::arrive, CallSwap::handoff, CallSwap::endedIn, CallSwap::leave})
+      for (bool screenshotLeft : {false, true})
+        for (double v : {0.2, 0.6})
+          for (bool incoming : {false, true})
+            EXPECT_EQ(swapMotion(swapContext(kind, call, screenshotLeft, true), v, incoming), sequentialFade(v, incoming))
+                << static_cast<int>(kind) << "/" << static_cast<int>(call) << "/" << screenshotLeft;
+}
+
 TEST(SwapMotion, CoverDropsTheNewTopInAndSinksTheOld) {
   const SwapContext cover = swapContext(SwapKind::cover);
   // Outgoing: gone after 40% of the run, sinking and shrinking.

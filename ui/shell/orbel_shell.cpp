@@ -176,7 +176,9 @@ class OrbelShellState final : public tk::State<OrbelShell>, public ShellLifecycl
                                          life.isCompact() || state == LifecycleState::collapsing, span,
                                          top->holdCueStyle));
     }
-    // 2.3 Perimeter timer of the screenshot card (not while it plays its exit).
+    // 2.3 Perimeter timer of the screenshot card. The event wiring's
+    //     "screenshot is leaving" flag joins this test when it is built; until
+    //     then the timer also shows during the card's exit.
     if (top && top->id == kScreenshotId && top->lifetime) {
       layers.push_back(tk::make<PerimeterTimer>(core_->alertDeadline(), *top->lifetime));
     }

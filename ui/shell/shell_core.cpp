@@ -14,7 +14,12 @@ ShellCore::ShellCore(ShellLifecycleDelegate& delegate, tk::Scheduler& scheduler)
 ShellCore::~ShellCore() { dispose(); }
 
 CallPillController& ShellCore::calls() {
-  if (!calls_) calls_ = std::make_unique<CallPillController>(stack_);
+  // Call lengths are measured on the stack's clock, so a refresh and an end
+  // read the same time as the countdowns.
+  if (!calls_) {
+    calls_ = std::make_unique<CallPillController>(stack_, placeholderCallActivity, nullptr,
+                                                  [this] { return scheduler_.now(); });
+  }
   return *calls_;
 }
 
