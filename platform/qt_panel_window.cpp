@@ -164,7 +164,11 @@ void QtPanelWindow::resignKeyWindow() {
 }
 
 void QtPanelWindow::orderFront() {
-  widget_->show();
+  // A window being shown comes up in front already.
+  if (!widget_->isVisible()) {
+    widget_->show();
+    return;
+  }
   widget_->raise();
 }
 

@@ -18,11 +18,23 @@ struct FrameScheduler::Impl {
   bool scheduled{false};
   TimerId timer{0};
   Scheduler* timerScheduler{nullptr};
+  std::uint64_t request{0};  // which request the pending timer serves
   std::optional<MonoTime> lastFrame;
   MonoTime due{};
 
   void handleFrame();
+  void dropPendingFrame();
 };
+
+void FrameScheduler::Impl::dropPendingFrame() {
+  // Only the process's current scheduler is known to be alive: one that has
+  // been replaced (a test's, now destroyed) is left alone, and the request
+  // number turns its timer, should it ever fire, into nothing.
+  if (scheduled && timerScheduler == &Scheduler::instance()) timerScheduler->cancel(timer);
+  scheduled = false;
+  timer = 0;
+  ++request;
+}
 
 FrameScheduler::FrameScheduler() : impl_(std::make_unique<Impl>()) {}
 
@@ -62,7 +74,7 @@ void FrameScheduler::scheduleFrame() {
   // A frame requested on a scheduler that has since been replaced (between
   // tests) would never come: ask the current one instead.
   if (impl_->scheduled && impl_->timerScheduler == &scheduler) return;
-  if (impl_->scheduled && impl_->timerScheduler) impl_->timerScheduler->cancel(impl_->timer);
+  impl_->dropPendingFrame();
   // After a pause the frame comes on the next turn of the loop; while frames
   // keep coming they are spaced by the frame interval.
   Duration delay{0};
@@ -71,7 +83,10 @@ void FrameScheduler::scheduleFrame() {
   impl_->scheduled = true;
   impl_->due = now + delay;
   impl_->timerScheduler = &scheduler;
-  impl_->timer = scheduler.scheduleOnce(delay, [impl = impl_.get()] { impl->handleFrame(); });
+  // The scheduler lives for the process; its Impl may be replaced by reset().
+  impl_->timer = scheduler.scheduleOnce(delay, [this, request = impl_->request] {
+    if (impl_->scheduled && impl_->request == request) impl_->handleFrame();
+  });
 }
 
 void FrameScheduler::Impl::handleFrame() {
@@ -116,10 +131,14 @@ std::optional<MonoTime> FrameScheduler::scheduledFrameTime() const {
 std::uint64_t FrameScheduler::frameCount() const { return impl_->frames; }
 
 void FrameScheduler::reset() {
-  if (impl_->scheduled && impl_->timerScheduler) impl_->timerScheduler->cancel(impl_->timer);
+  impl_->dropPendingFrame();
   auto nextId = impl_->nextId;
+  auto request = impl_->request;
   impl_ = std::make_unique<Impl>();
-  impl_->nextId = nextId;  // ids stay unique, so a stale cancel cannot hit a new callback
+  // Ids stay unique, so a stale cancel cannot hit a new callback, nor a stale
+  // timer run a new request's frame.
+  impl_->nextId = nextId;
+  impl_->request = request;
 }
 
 }  // namespace tk

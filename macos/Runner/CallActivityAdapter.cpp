@@ -126,14 +126,7 @@ void CallActivityAdapter::pump() {
   // 2.
   const auto updates = tracker_.update(world_, services_.scheduler.monotonicNow());
   // 3.
-  for (const CallUpdate& update : updates) {
-    if (update.state == CallSessionState::inCall) {
-      liveSessions_.insert(update.id);
-    } else {
-      liveSessions_.erase(update.id);
-    }
-    send(update);
-  }
+  for (const CallUpdate& update : updates) send(update);
   // 4.
   manageTimers();
 }
@@ -169,7 +162,7 @@ void CallActivityAdapter::send(const CallUpdate& update) {
 void CallActivityAdapter::manageTimers() {
   manageClock();
   // 2. Windows are read while there is audio or a session.
-  if (world_.audio.empty() && !!liveSessions_.empty()) {
+  if (world_.audio.empty() && !tracker_.hasSessions()) {
     windowTimer_.cancel();
   } else if (!windowTimer_.isActive()) {
     windowTimer_ =
@@ -189,7 +182,7 @@ void CallActivityAdapter::manageClock() {
 
 void CallActivityAdapter::manageCamera() {
   // The camera indicator runs exactly while a session exists.
-  if (!liveSessions_.empty()) {
+  if (tracker_.hasSessions()) {
     if (stopCamera_ || !cameraProbe_) return;
     stopCamera_ = cameraProbe_(guard_.guard([this](bool inUse) {
       if (!started_ || inUse == world_.cameraInUse) return;

@@ -7,7 +7,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "macos/Runner/CallSessionTracker.h"
@@ -125,9 +124,6 @@ class CallActivityAdapter final {
   CallWindowReader reader_;
   CallIconProvider icons_;
   CallWorld world_;
-  // The ids of the sessions the tracker holds, from the updates it returned:
-  // each session's first update is in call and its last one ended.
-  std::set<std::string> liveSessions_;
   bool started_{false};
   tk::Timer clockTimer_;
   std::optional<tk::Duration> clockInterval_;

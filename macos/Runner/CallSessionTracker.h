@@ -97,6 +97,9 @@ class CallSessionTracker final {
   std::optional<tk::Duration> clockInterval() const;
 
   bool hasSession(std::string_view bundleId) const;
+  // Whether any session is held; the adapter's window reads and camera probe
+  // run exactly while one is.
+  bool hasSessions() const { return !sessions_.empty(); }
   // Between updates every session held is in call; ended ones are gone.
   std::optional<LiveSession> liveSession(std::string_view id) const;
 

@@ -11,11 +11,7 @@
 #include <vector>
 
 #include "macos/Runner/CallSystemWatchers.h"
-#include "platform/accessibility.h"
-#include "platform/process_paths.h"
-#include "platform/running_applications.h"
-#include "platform/script_runner.h"
-#include "platform/simulated_core_audio.h"
+#include "simulated_desktop_services.h"
 #include "toolkit/manual_scheduler.h"
 
 namespace runner::testing_support {
@@ -26,7 +22,7 @@ inline constexpr const char* kChrome = "com.google.Chrome";
 // The simulated desktop call detection looks at: audio processes, running and
 // installed apps with their icons, windows, browser tabs, all on one manual
 // clock. Apps are added running, installed and with their audio process idle.
-class CallDesktop {
+class CallDesktop : public SimulatedDesktopServices {
  public:
   struct App {
     std::string bundleId;
@@ -75,12 +71,6 @@ class CallDesktop {
 
   tk::ManualScheduler scheduler;
   tk::ScopedScheduler scoped{scheduler};
-  platform::SimulatedCoreAudio audio;
-  platform::SimulatedProcessPaths paths;
-  platform::SimulatedBundleIdentifiers bundles;
-  platform::SimulatedRunningApplications applications;
-  platform::SimulatedAccessibility accessibility;
-  platform::SimulatedScriptRunner scripts;
   std::vector<platform::AXElement> windows;
 };
 

@@ -127,6 +127,7 @@ TEST_P(NativeEndTest, EndsAtItsGraceOnceAndForGood) {
   const World quiet = GetParam() ? World().audio(kZoom, false, false) : World();
   const std::string id = startCall(World().audio(kZoom, true), 10);
   ASSERT_EQ(id, "us.zoom.xos#1");
+  EXPECT_TRUE(tracker.hasSessions());
   EXPECT_TRUE(feed(quiet, 12).empty());
   EXPECT_TRUE(feed(quiet, 15.9).empty());
   const auto ended = feed(quiet, 16.0);
@@ -136,6 +137,7 @@ TEST_P(NativeEndTest, EndsAtItsGraceOnceAndForGood) {
   EXPECT_EQ(ended[0].actions, std::vector<CallActionName>{CallActionName::open});
   EXPECT_TRUE(feed(quiet, 17).empty());
   EXPECT_FALSE(tracker.hasSession(kZoom));
+  EXPECT_FALSE(tracker.hasSessions());
   EXPECT_FALSE(tracker.liveSession(id));
 }
 

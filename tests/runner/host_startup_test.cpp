@@ -2,9 +2,12 @@
 // layer, the real child-process stop at quit, and the program binary itself.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QFileInfo>
+#include <QMenu>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTimer>
 #include <chrono>
 #include <csignal>
 #include <spawn.h>
@@ -24,6 +27,15 @@ namespace {
 
 QString besideTheTests(const char* file) {
   return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + "/" + file;
+}
+
+// Starts /bin/sleep as a child of the test process; 0 when it cannot start.
+pid_t startSleepingChild() {
+  pid_t child = 0;
+  char sleepPath[] = "/bin/sleep";
+  char seconds[] = "30";
+  char* argv[] = {sleepPath, seconds, nullptr};
+  return posix_spawn(&child, sleepPath, nullptr, nullptr, argv, environ) == 0 ? child : 0;
 }
 
 TEST(HostStartupTest, StartsOnTheDesktopWithTheUiLayerLoaded) {
@@ -56,11 +68,8 @@ TEST(HostStartupTest, StartsOnTheDesktopWithTheUiLayerLoaded) {
 
 TEST(HostStartupTest, ShutDownSendsSigtermToTheChildProcesses) {
   testing_support::qtApp();
-  pid_t child = 0;
-  char sleepPath[] = "/bin/sleep";
-  char seconds[] = "30";
-  char* argv[] = {sleepPath, seconds, nullptr};
-  ASSERT_EQ(posix_spawn(&child, sleepPath, nullptr, nullptr, argv, environ), 0);
+  const pid_t child = startSleepingChild();
+  ASSERT_NE(child, 0);
 
   platform::SimulatedApplication application;
   application.setProcessId(::getpid());
@@ -74,6 +83,52 @@ TEST(HostStartupTest, ShutDownSendsSigtermToTheChildProcesses) {
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_EQ(logger.count("Marovell: quitting, stopping helper processes"), 1u);
+}
+
+TEST(HostStartupTest, QuitMarovellEndsTheLoopThroughTheShutDownStep) {
+  QApplication& app = testing_support::qtApp();
+  const pid_t child = startSleepingChild();
+  ASSERT_NE(child, 0);
+  tk::ManualScheduler scheduler;
+  tk::ScopedScheduler scoped(scheduler);
+  DesktopPlatform desktop(app, scheduler);
+  MainInterface interface(desktop.services());
+  interface.load();
+
+  // The tray's menu is a window of its own; its one command is the quit.
+  QAction* quit = nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* menu = qobject_cast<QMenu*>(widget)) {
+      for (QAction* action : menu->actions()) {
+        if (action->text() == "Quit Marovell") quit = action;
+      }
+    }
+  }
+  ASSERT_NE(quit, nullptr);
+
+  // Closing every window first must not end the program, not even an
+  // ordinary one such as the UI layer's standalone windows; the command does.
+  QWidget standalone;
+  standalone.show();
+  bool quitChosen = false;
+  bool quitChosenBeforeTheEnd = false;
+  QObject context;
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, &context, [&] { quitChosenBeforeTheEnd = quitChosen; });
+  QTimer::singleShot(0, &context, [&] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) widget->close();
+    QCoreApplication::processEvents();
+    QTimer::singleShot(0, &context, [&] {
+      quitChosen = true;
+      quit->trigger();
+    });
+  });
+  QApplication::exec();
+  EXPECT_TRUE(quitChosenBeforeTheEnd);
+
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
 }
 
 // Reads the program's standard error until `line` shows up or time runs out.

@@ -9,23 +9,13 @@
 #include <string>
 
 #include "macos/Runner/NowPlayingChannel.h"
-#include "platform/accessibility.h"
 #include "platform/event_monitors.h"
-#include "platform/process_paths.h"
-#include "platform/running_applications.h"
-#include "platform/script_runner.h"
-#include "platform/simulated_core_audio.h"
+#include "simulated_desktop_services.h"
 
 namespace runner::testing_support {
 
 // Every platform service of the now-playing source, simulated.
-struct SimulatedNowPlayingServices {
-  platform::SimulatedCoreAudio audio;
-  platform::SimulatedProcessPaths paths;
-  platform::SimulatedBundleIdentifiers bundles;
-  platform::SimulatedRunningApplications applications;
-  platform::SimulatedAccessibility accessibility;
-  platform::SimulatedScriptRunner scripts;
+struct SimulatedNowPlayingServices : SimulatedDesktopServices {
   platform::SimulatedEventMonitors monitors;
 
   NowPlayingServices services() { return {audio, paths, bundles, applications, accessibility, scripts, monitors}; }

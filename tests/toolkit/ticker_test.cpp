@@ -87,5 +87,26 @@ TEST_F(TickerTest, DestroyingAnActiveTickerCancelsItsTicks) {
   EXPECT_FALSE(frameRequested());
 }
 
+TEST(FrameSchedulerTest, AFrameLeftOnAGoneSchedulerNeitherCrashesNorBlocksTheNext) {
+  FrameScheduler& frames = FrameScheduler::instance();
+  frames.reset();
+  {
+    // A test that ends with a frame still pending and its clock destroyed.
+    ManualScheduler gone;
+    ScopedScheduler scope(gone);
+    frames.scheduleFrame();
+  }
+  ManualScheduler clock;
+  ScopedScheduler scope(clock);
+  const auto before = frames.frameCount();
+  frames.scheduleFrame();
+  clock.advance(milliseconds(20));
+  EXPECT_EQ(frames.frameCount(), before + 1);
+  frames.scheduleFrame();
+  frames.reset();  // the pending frame is dropped, not run
+  clock.advance(milliseconds(20));
+  EXPECT_EQ(frames.frameCount(), 0u);
+}
+
 }  // namespace
 }  // namespace tk
