@@ -8,11 +8,24 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/screens.h"
 
 namespace platform {
+
+namespace {
+
+// Qt places windows on whole logical pixels, within the largest size a widget
+// may have; a frame far beyond it (or not a number) must not overflow.
+int wholePixels(double value) {
+  if (std::isnan(value)) return 0;
+  constexpr double kLimit = QWIDGETSIZE_MAX;
+  return static_cast<int>(std::lround(std::clamp(value, -kLimit, kLimit)));
+}
+
+}  // namespace
 
 class QtPanelWindow::Widget final : public QWidget {
  public:
@@ -89,10 +102,8 @@ QRectF QtPanelWindow::frame() const { return frame_; }
 void QtPanelWindow::applyFrame(const QRectF& frame) {
   frame_ = frame;
   const QRectF qtRect = toTopLeft(frame, QtScreens::primaryGeometry());
-  // Qt places windows on whole logical pixels.
-  widget_->setGeometry(QRect(static_cast<int>(std::lround(qtRect.x())), static_cast<int>(std::lround(qtRect.y())),
-                             static_cast<int>(std::lround(qtRect.width())),
-                             static_cast<int>(std::lround(qtRect.height()))));
+  widget_->setGeometry(QRect(wholePixels(qtRect.x()), wholePixels(qtRect.y()), wholePixels(qtRect.width()),
+                             wholePixels(qtRect.height())));
   widget_->update();
 }
 

@@ -2,13 +2,16 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <vector>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -45,8 +48,16 @@ std::string SystemLogTool::programBesideExecutable() {
 }
 
 std::string SystemLogTool::defaultFeedPath() {
-  const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-  return (data + QStringLiteral("/marovell/system-log.feed")).toStdString();
+  // The home folder comes from the user database, not from HOME or the XDG
+  // variables, so the host and the demo that writes the log always agree on
+  // the file whatever environment either was started with.
+  std::vector<char> buffer(16 * 1024);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir ||
+      found->pw_dir[0] != '/')
+    return {};  // no home: the tool reads an empty log, so every indicator reads off
+  return std::string(found->pw_dir) + "/.local/share/marovell/system-log.feed";
 }
 
 ToolCommand SystemLogTool::show(std::string_view lookBack, std::string_view predicate) const {

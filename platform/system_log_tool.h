@@ -24,7 +24,9 @@ class SystemLogTool final {
   // The stand-in beside the running executable, on the default feed.
   static const SystemLogTool& standard();
   static std::string programBesideExecutable();
-  // The simulated log in the user's data folder, which the demo writes.
+  // The simulated log that the demo writes: ~/.local/share/marovell/system-log.feed,
+  // the home folder taken from the user database (no environment variable is
+  // read); empty when the user has none.
   static std::string defaultFeedPath();
 
   const std::string& program() const { return program_; }

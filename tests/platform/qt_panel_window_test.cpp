@@ -65,6 +65,10 @@ TEST_F(QtPanelWindowTest, PlacesFramesGivenInBottomLeftCoordinates) {
   panel.setFrame(frame);
   EXPECT_EQ(panel.frame(), frame);
   EXPECT_EQ(panel.widget().geometry(), qtGeometryOf(frame));
+
+  // A frame far beyond any screen stops at the largest place Qt has.
+  panel.setFrame(QRectF(1e300, 0, 220, 32));
+  EXPECT_EQ(panel.widget().geometry().x(), QWIDGETSIZE_MAX);
 }
 
 TEST_F(QtPanelWindowTest, AnimatesTheRealWindowOnTheScheduler) {

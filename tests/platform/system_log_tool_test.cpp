@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QtGlobal>
 
 #include <chrono>
 #include <string>
@@ -26,6 +27,23 @@ TEST(SystemLogToolTest, CommandsKeepTheToolsArgumentOrder) {
             (std::vector<std::string>{"stream", "--info", "--style", "compact", "--predicate", predicate, "--feed",
                                       "/tmp/feed"}));
   EXPECT_EQ(tool.stream(predicate, true).arguments[2], "--debug");
+}
+
+TEST(SystemLogToolTest, DefaultFeedIsInTheUsersHomeWhateverTheEnvironmentSays) {
+  const QByteArray home = qgetenv("HOME");
+  const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+  const std::string before = SystemLogTool::defaultFeedPath();
+  qputenv("HOME", "/tmp/elsewhere");
+  qputenv("XDG_DATA_HOME", "/tmp/elsewhere/data");
+  const std::string after = SystemLogTool::defaultFeedPath();
+  qputenv("HOME", home);
+  if (dataHome.isNull()) {
+    qunsetenv("XDG_DATA_HOME");
+  } else {
+    qputenv("XDG_DATA_HOME", dataHome);
+  }
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(before.ends_with("/.local/share/marovell/system-log.feed")) << before;
 }
 
 // Runs the shipped stand-in on a feed and collects its whole output.

@@ -169,7 +169,7 @@ TEST_F(StatusIndicatorWatcherTest, LiveLinesAreCutAtNewlinesOnly) {
 
 TEST_F(StatusIndicatorWatcherTest, RestartsAfterBackOffBeginningWithLookBack) {
   // A tool that cannot be started, and one that ends at once.
-  for (const std::string program : {std::string("/nonexistent/marovell-log"), std::string("/bin/true")}) {
+  for (const std::string& program : {std::string("/nonexistent/marovell-log"), std::string("/bin/true")}) {
     states.clear();
     useTool(program);
     start();
