@@ -3,6 +3,7 @@
 // otherwise it runs until quit.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QTemporaryDir>
 #include <cmath>
 #include <iostream>
 
@@ -32,8 +33,20 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The world's system log lives in the demo's own folder, never in the user's
+  // feed, and goes with the demo.
+  QTemporaryDir logFolder;
+  if (!logFolder.isValid()) {
+    std::cerr << "no folder for the demo's system log: " << logFolder.errorString().toStdString() << "\n";
+    return 1;
+  }
+  const platform::SystemLogTool logTool(platform::SystemLogTool::programBesideExecutable(),
+                                        logFolder.filePath(QStringLiteral("system-log.feed")).toStdString());
+  const platform::SystemLogFeed systemLog(logTool.feedPath());
+  systemLog.clear();
+
   tk::Scheduler& scheduler = tk::Scheduler::instance();
-  runner::DesktopPlatform desktop(app, scheduler);
+  runner::DesktopPlatform desktop(app, scheduler, logTool);
   // The host finds the world's player through the demo's own adapter folder.
   demo::DemoPlayer player(scheduler, desktop.logger());
   runner::PlatformServices services = desktop.services();
@@ -44,7 +57,7 @@ int main(int argc, char** argv) {
   demo::WorldScript script(scheduler, desktop.logger());
   demo::World world{interface.panel(),          desktop.mouseMonitor(),      player,
                     desktop.coreAudio(),        desktop.processPaths(),      desktop.bundleIdentifiers(),
-                    desktop.runningApplications(), desktop.accessibility()};
+                    desktop.runningApplications(), desktop.accessibility(), systemLog};
   demo::setUpNowPlayingWorld(world);
   demo::addAllFacts(script, world);
   script.start();

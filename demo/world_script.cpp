@@ -97,6 +97,12 @@ constexpr std::int32_t kConferencePid = 4303;
 constexpr const char* kConferenceApp = "us.zoom.xos";
 constexpr const char* kConferenceAppPath = "/Applications/zoom.us.app";
 
+// The window server's line as its camera indicator turns on ("camera added")
+// or off ("camera removed").
+void logCameraIndicator(const World& world, const char* message) {
+  world.systemLog.append({"WindowServer", "com.apple.SkyLight", "StatusIndicator", message, std::nullopt});
+}
+
 }  // namespace
 
 void addCallFacts(WorldScript& script, World& world) {
@@ -119,6 +125,10 @@ void addCallFacts(WorldScript& script, World& world) {
                                             .runningInput = true,
                                             .runningOutput = true});
               }});
+  script.add({tk::seconds(25), "the conferencing app turns the camera on",
+              [&world] { logCameraIndicator(world, "camera added"); }});
+  script.add({tk::seconds(35), "the conferencing app turns the camera off",
+              [&world] { logCameraIndicator(world, "camera removed"); }});
   script.add({tk::seconds(40), "the meeting ends: the conferencing app stops using the microphone", [&world] {
                 world.coreAudio.setProcessRunning(kConferenceAudio, false, false);
                 world.coreAudio.setDeviceRunningSomewhere(kMicrophone, false);

@@ -12,6 +12,7 @@
 #include "platform/process_paths.h"
 #include "platform/running_applications.h"
 #include "platform/simulated_core_audio.h"
+#include "platform/system_log_tool.h"
 #include "toolkit/scheduler.h"
 
 namespace demo {
@@ -56,6 +57,8 @@ struct World {
   platform::SimulatedRunningApplications& runningApplications;
   // Call detection.
   platform::SimulatedAccessibility& accessibility;
+  // The demo's own system log, which the host's indicators read.
+  const platform::SystemLogFeed& systemLog;
 };
 
 // The host's own facts: presses on the desktop and on the panel.
@@ -66,7 +69,7 @@ void setUpNowPlayingWorld(World& world);
 // sound, the player pauses, a browser starts producing sound.
 void addNowPlayingFacts(WorldScript& script, World& world);
 // A conferencing app joins a meeting (microphone on, the meeting's name in its
-// window title) and leaves it again.
+// window title), turns its camera on and off again, and leaves the meeting.
 void addCallFacts(WorldScript& script, World& world);
 // Every fact of the demo, in order of the sources.
 void addAllFacts(WorldScript& script, World& world);

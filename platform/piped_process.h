@@ -38,8 +38,9 @@ class PipedProcess final {
   static std::unique_ptr<PipedProcess> start(const ToolCommand& command, Handlers handlers,
                                              tk::Scheduler& scheduler = tk::Scheduler::instance());
 
-  // Terminates the child if it still runs. No handler runs after this, also
-  // not one already queued on the loop. May be called from within a handler.
+  // Terminates the child if it still runs (SIGTERM, then SIGKILL), and never
+  // signals its id once the child has been reaped. No handler runs after this,
+  // also not one already queued on the loop. May be called from within a handler.
   ~PipedProcess();
   PipedProcess(const PipedProcess&) = delete;
   PipedProcess& operator=(const PipedProcess&) = delete;

@@ -7,35 +7,15 @@
 #include <utility>
 #include <vector>
 
+#include "toolkit/stream.h"
+
 namespace platform {
 
 // A registration (a listener, a monitor, an observer) that ends when the handle
 // is destroyed or cancel() is called. It may outlive what it was registered
-// with: cancelling then does nothing. Not copyable.
-class Subscription final {
- public:
-  Subscription() = default;
-  explicit Subscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
-  ~Subscription() { cancel(); }
-  Subscription(Subscription&& other) noexcept : cancel_(std::exchange(other.cancel_, nullptr)) {}
-  Subscription& operator=(Subscription&& other) noexcept {
-    if (this != &other) {
-      cancel();
-      cancel_ = std::exchange(other.cancel_, nullptr);
-    }
-    return *this;
-  }
-  Subscription(const Subscription&) = delete;
-  Subscription& operator=(const Subscription&) = delete;
-
-  bool isActive() const { return static_cast<bool>(cancel_); }
-  void cancel() {
-    if (auto cancel = std::exchange(cancel_, nullptr)) cancel();
-  }
-
- private:
-  std::function<void()> cancel_;
-};
+// with: cancelling then does nothing. The toolkit's handle, so one type serves
+// the platform's registrations and the toolkit's streams. Not copyable.
+using Subscription = tk::Subscription;
 
 // The listeners of one notification. notify() calls them in the order they were
 // added; a listener may add or remove listeners while it runs (a removed one is

@@ -49,7 +49,7 @@ std::string SystemLogTool::programBesideExecutable() {
 
 std::string SystemLogTool::defaultFeedPath() {
   // The home folder comes from the user database, not from HOME or the XDG
-  // variables, so the host and the demo that writes the log always agree on
+  // variables, so the program and whatever writes the log always agree on
   // the file whatever environment either was started with.
   std::vector<char> buffer(16 * 1024);
   passwd entry{};

@@ -21,10 +21,11 @@ class SystemLogTool final {
  public:
   SystemLogTool(std::string program, std::string feedPath);
 
-  // The stand-in beside the running executable, on the default feed.
+  // The stand-in beside the running executable, on the default feed: the
+  // program's own. The demo and tests give the host a tool on a feed of their own.
   static const SystemLogTool& standard();
   static std::string programBesideExecutable();
-  // The simulated log that the demo writes: ~/.local/share/marovell/system-log.feed,
+  // The user's simulated system log: ~/.local/share/marovell/system-log.feed,
   // the home folder taken from the user database (no environment variable is
   // read); empty when the user has none.
   static std::string defaultFeedPath();

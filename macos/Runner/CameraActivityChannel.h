@@ -9,7 +9,7 @@ class CameraActivityChannel final : public StatusIndicatorActivityChannel {
  public:
   static constexpr const char* kChannelName = "marovell/camera-activity/updates";
 
-  explicit CameraActivityChannel(const platform::SystemLogTool& tool = platform::SystemLogTool::standard(),
+  explicit CameraActivityChannel(const platform::SystemLogTool& tool,
                                  tk::Scheduler& scheduler = tk::Scheduler::instance())
       : StatusIndicatorActivityChannel(kChannelName, "camera", tool, scheduler) {}
 };

@@ -4,14 +4,19 @@
 
 namespace runner {
 
-DesktopPlatform::DesktopPlatform(QApplication& app, tk::Scheduler& scheduler)
-    : scheduler_(scheduler), application_(app), screens_(scheduler), panel_(scheduler) {}
+DesktopPlatform::DesktopPlatform(QApplication& app, tk::Scheduler& scheduler,
+                                 const platform::SystemLogTool& systemLogTool)
+    : scheduler_(scheduler),
+      application_(app),
+      screens_(scheduler),
+      panel_(scheduler),
+      systemLogTool_(systemLogTool) {}
 
 PlatformServices DesktopPlatform::services() {
   return PlatformServices{scheduler_,     logger_,     application_, screens_,     panel_,
                           mouseMonitor_,  windowServer_, statusBar_,  imageAssets_, processRunner_,
                           coreAudio_,     processPaths_, bundleIdentifiers_, runningApplications_,
-                          accessibility_, scriptRunner_, eventMonitors_,
+                          accessibility_, scriptRunner_, eventMonitors_, systemLogTool_,
                           NowPlayingAdapter::defaultResourcesFolder()};
 }
 

@@ -17,6 +17,7 @@
 #include "platform/script_runner.h"
 #include "platform/simulated_core_audio.h"
 #include "platform/status_bar.h"
+#include "platform/system_log_tool.h"
 #include "platform/window_server.h"
 
 namespace runner {
@@ -24,10 +25,13 @@ namespace runner {
 // The platform modules of a real desktop session: Qt's screens, a real panel
 // window and tray item, real child processes, log lines on standard error.
 // The private window space has no Linux counterpart and uses the stand-in
-// window server. Create after the QApplication; one per process.
+// window server. The system log is the standard stand-in on the user's feed
+// unless another tool is given (the demo's own feed, a test's). Create after
+// the QApplication; one per process.
 class DesktopPlatform final {
  public:
-  explicit DesktopPlatform(QApplication& app, tk::Scheduler& scheduler = tk::Scheduler::instance());
+  explicit DesktopPlatform(QApplication& app, tk::Scheduler& scheduler = tk::Scheduler::instance(),
+                           const platform::SystemLogTool& systemLogTool = platform::SystemLogTool::standard());
   DesktopPlatform(const DesktopPlatform&) = delete;
   DesktopPlatform& operator=(const DesktopPlatform&) = delete;
 
@@ -68,6 +72,7 @@ class DesktopPlatform final {
   platform::SimulatedAccessibility accessibility_;
   platform::SimulatedScriptRunner scriptRunner_;
   platform::SimulatedEventMonitors eventMonitors_;
+  const platform::SystemLogTool& systemLogTool_;
 };
 
 }  // namespace runner

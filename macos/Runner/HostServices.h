@@ -17,6 +17,7 @@
 #include "platform/screens.h"
 #include "platform/script_runner.h"
 #include "platform/status_bar.h"
+#include "platform/system_log_tool.h"
 #include "platform/window_server.h"
 #include "toolkit/scheduler.h"
 
@@ -46,6 +47,9 @@ struct PlatformServices {
   platform::Accessibility& accessibility;
   platform::ScriptRunner& scriptRunner;
   platform::EventMonitors& eventMonitors;
+  // The log tool and the feed it reads, for the camera and screen-capture
+  // indicators and the call detector's camera.
+  const platform::SystemLogTool& systemLogTool;
   // Where the program's resources lie (the now-playing adapter's folder among
   // them); none: there are none and nothing that needs them runs. Values
   // follow the modules.

@@ -30,12 +30,12 @@ MainPanelWindow::MainPanelWindow(const HostServices& services, QString appLibrar
                          services_.resourcesFolder),
       audioRouteChannel_(services_.coreAudio),
       microphoneActivityChannel_(services_.coreAudio),
-      cameraActivityChannel_(platform::SystemLogTool::standard(), services_.scheduler),
-      screenCaptureActivityChannel_(platform::SystemLogTool::standard(), services_.scheduler),
+      cameraActivityChannel_(services_.systemLogTool, services_.scheduler),
+      screenCaptureActivityChannel_(services_.systemLogTool, services_.scheduler),
       callActivityChannel_(CallActivityServices{services_.coreAudio, services_.processPaths,
                                                 services_.bundleIdentifiers, services_.runningApplications,
                                                 services_.accessibility, services_.scriptRunner,
-                                                platform::SystemLogTool::standard(), services_.scheduler}) {
+                                                services_.systemLogTool, services_.scheduler}) {
   // The 17 source objects are built with their fields, in the table's order.
   services_.panel.setKeyPolicy([this] { return canBecomeKeyWindow(); });
 }
@@ -52,9 +52,7 @@ void MainPanelWindow::awakeFromNib() {
   awake_ = true;
 
   // 1. Keep the system from throttling the panel's timers and drawing.
-  if (!napActivity_) {
-    napActivity_ = services_.application.beginActivity(kNapActivityOptions, QString::fromLatin1(kNapActivityReason));
-  }
+  napActivity_ = services_.application.beginActivity(kNapActivityOptions, QString::fromLatin1(kNapActivityReason));
 
   // 2. The view controller starts the engine, which loads the UI layer.
   hostViewController_ = std::make_unique<tk::ViewController>(nullptr, appLibraryPath_);

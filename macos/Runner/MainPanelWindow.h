@@ -114,8 +114,9 @@ class MainPanelWindow final : public platform::DragDestination {
 
   std::unique_ptr<OrbelWindowChannel> windowChannel_;
   bool awake_{false};
-  // Held for the whole process, so it is begun once however many panels wake.
-  static inline std::optional<std::uint64_t> napActivity_;
+  // Begun when the panel wakes and held while it lives, which in the program
+  // is the whole process. The panel's own, so no state outlives it.
+  std::optional<std::uint64_t> napActivity_;
   // Last: pending attach tries check it before touching the panel.
   tk::LifeGuard lifeGuard_;
 };

@@ -9,7 +9,7 @@ class ScreenCaptureActivityChannel final : public StatusIndicatorActivityChannel
  public:
   static constexpr const char* kChannelName = "marovell/screen-capture-activity/updates";
 
-  explicit ScreenCaptureActivityChannel(const platform::SystemLogTool& tool = platform::SystemLogTool::standard(),
+  explicit ScreenCaptureActivityChannel(const platform::SystemLogTool& tool,
                                         tk::Scheduler& scheduler = tk::Scheduler::instance())
       : StatusIndicatorActivityChannel(kChannelName, "screen capture", tool, scheduler) {}
 };

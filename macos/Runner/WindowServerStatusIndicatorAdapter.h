@@ -17,9 +17,8 @@ class WindowServerStatusIndicatorAdapter final {
  public:
   using EventSink = SystemLogWatcher::Sink;
 
-  explicit WindowServerStatusIndicatorAdapter(std::string keyword,
-                                              const platform::SystemLogTool& tool = platform::SystemLogTool::standard(),
-                                              tk::Scheduler& scheduler = tk::Scheduler::instance());
+  WindowServerStatusIndicatorAdapter(std::string keyword, const platform::SystemLogTool& tool,
+                                     tk::Scheduler& scheduler = tk::Scheduler::instance());
 
   // Reports the state found in the last hour (false when the tool cannot be
   // started or nothing was found), then one state per addition or removal line.

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <memory>
@@ -64,18 +63,13 @@ class CallActivityChannelTest : public testing::Test {
     return result && result->ok() && result->value() == tk::Value(true);
   }
   bool callOnStack() const { return stack.remainingOf(ui::kCallActivityId).has_value(); }
-  void logCamera(const std::string& message) {
-    ASSERT_TRUE(platform::SystemLogFeed(feedPath)
-                    .append({"WindowServer", "com.apple.SkyLight", "StatusIndicator", message, std::nullopt}));
-  }
+  void logCamera(const std::string& message) { systemLog.logStatusIndicator(message); }
 
   testing_support::CallDesktop desktop;
-  QTemporaryDir dir;
-  std::string feedPath{dir.filePath("system-log.feed").toStdString()};
-  platform::SystemLogTool logTool{platform::SystemLogTool::programBesideExecutable(), feedPath};
+  testing_support::TemporarySystemLog systemLog;
   tk::MessageBus bus{desktop.scheduler};
   CallActivityChannel channel{{desktop.audio, desktop.paths, desktop.bundles, desktop.applications,
-                               desktop.accessibility, desktop.scripts, logTool, desktop.scheduler}};
+                               desktop.accessibility, desktop.scripts, systemLog.tool, desktop.scheduler}};
   ui::ActivityStack stack{desktop.scheduler};
   ui::CallPillController controller{stack};
   tk::Subscription subscription;
@@ -247,6 +241,29 @@ TEST(HostCallWiringTest, ThePanelServesTheCallAndPrivacyChannels) {
   simulated.scheduler.runPending();
   EXPECT_EQ(microphone.back(), tk::Value(true));
   subscription.cancel();
+  simulated.scheduler.runPending();
+}
+
+// The camera and screen-capture streams read the log the host was given, not
+// the user's own: a camera line in the host's feed turns the camera stream on.
+TEST(HostCallWiringTest, ThePrivacyIndicatorsReadTheHostsOwnSystemLog) {
+  SimulatedHost simulated;
+  simulated.systemLog.logStatusIndicator("camera added");
+  simulated.start();
+
+  std::vector<tk::Value> camera;
+  std::vector<tk::Value> screenCapture;
+  auto cameraSubscription = tk::EventChannel(simulated.uiMessenger(), "marovell/camera-activity/updates")
+                                .receiveBroadcastStream()
+                                .listen([&](const tk::Value& v) { camera.push_back(v); });
+  auto screenSubscription = tk::EventChannel(simulated.uiMessenger(), "marovell/screen-capture-activity/updates")
+                                .receiveBroadcastStream()
+                                .listen([&](const tk::Value& v) { screenCapture.push_back(v); });
+  ASSERT_TRUE(simulated.scheduler.runUntil([&] { return !camera.empty() && !screenCapture.empty(); }, 10s));
+  EXPECT_EQ(camera.front(), tk::Value(true));
+  EXPECT_EQ(screenCapture.front(), tk::Value(false));
+  cameraSubscription.cancel();
+  screenSubscription.cancel();
   simulated.scheduler.runPending();
 }
 

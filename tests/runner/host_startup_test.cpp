@@ -14,9 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "macos/Runner/DesktopPlatform.h"
-#include "macos/Runner/MainInterface.h"
-#include "platform/test_qt_app.h"
+#include "desktop_host.h"
 #include "toolkit/manual_scheduler.h"
 #include "toolkit/method_channel.h"
 
@@ -24,6 +22,8 @@ extern char** environ;
 
 namespace runner {
 namespace {
+
+using testing_support::DesktopHost;
 
 QString besideTheTests(const char* file) {
   return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + "/" + file;
@@ -39,14 +39,11 @@ pid_t startSleepingChild() {
 }
 
 TEST(HostStartupTest, StartsOnTheDesktopWithTheUiLayerLoaded) {
-  QApplication& app = testing_support::qtApp();
   tk::ManualScheduler scheduler;
   tk::ScopedScheduler scoped(scheduler);
-  DesktopPlatform desktop(app, scheduler);
-  MainInterface interface(desktop.services());
-  interface.load();
+  DesktopHost host(scheduler);
 
-  auto& panel = interface.panel();
+  auto& panel = host.panel();
   ASSERT_NE(panel.hostViewController(), nullptr);
   EXPECT_TRUE(panel.hostViewController()->engine().errorString().isEmpty())
       << panel.hostViewController()->engine().errorString().toStdString();
@@ -67,7 +64,7 @@ TEST(HostStartupTest, StartsOnTheDesktopWithTheUiLayerLoaded) {
 }
 
 TEST(HostStartupTest, ShutDownSendsSigtermToTheChildProcesses) {
-  testing_support::qtApp();
+  ::testing_support::qtApp();
   const pid_t child = startSleepingChild();
   ASSERT_NE(child, 0);
 
@@ -86,14 +83,12 @@ TEST(HostStartupTest, ShutDownSendsSigtermToTheChildProcesses) {
 }
 
 TEST(HostStartupTest, QuitMarovellEndsTheLoopThroughTheShutDownStep) {
-  QApplication& app = testing_support::qtApp();
+  QApplication& app = ::testing_support::qtApp();
   const pid_t child = startSleepingChild();
   ASSERT_NE(child, 0);
   tk::ManualScheduler scheduler;
   tk::ScopedScheduler scoped(scheduler);
-  DesktopPlatform desktop(app, scheduler);
-  MainInterface interface(desktop.services());
-  interface.load();
+  DesktopHost host(scheduler);
 
   // The tray's menu is a window of its own; its one command is the quit.
   QAction* quit = nullptr;
@@ -143,7 +138,7 @@ bool waitForLine(QProcess& process, QByteArray& seen, const QByteArray& line) {
 }
 
 TEST(HostStartupTest, TheProgramRunsUntilToldToEndAndThenStopsItsHelpers) {
-  testing_support::qtApp();
+  ::testing_support::qtApp();
   QProcess program;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("QT_QPA_PLATFORM", "offscreen");

@@ -61,10 +61,15 @@ TEST_F(MainPanelWindowTest, WakesIntoAConfiguredPanelWithTheUiInsideAndTheStatus
   EXPECT_EQ(statusBar.items().size(), 1u);
   EXPECT_EQ(logger.count("StatusItem: installed, visible=true"), 1u);
   EXPECT_FALSE(application.terminatesAfterLastWindowClosed());
+  // The system is told not to throttle the panel, once.
+  EXPECT_EQ(application.activityCount(), 1);
+  EXPECT_EQ(application.lastActivityOptions(), MainPanelWindow::kNapActivityOptions);
+  EXPECT_EQ(application.lastActivityReason(), "Marovell keeps its pill and lock-screen card responsive");
 
   // Waking twice runs the road once.
   window.awakeFromNib();
   EXPECT_EQ(statusBar.items().size(), 1u);
+  EXPECT_EQ(application.activityCount(), 1);
 }
 
 TEST_F(MainPanelWindowTest, AttachesToThePrivateSpaceAQuarterSecondAfterStartUp) {

@@ -11,14 +11,14 @@
 #include <functional>
 #include <memory>
 
-#include "macos/Runner/DesktopPlatform.h"
-#include "macos/Runner/MainInterface.h"
-#include "platform/test_qt_app.h"
+#include "desktop_host.h"
 #include "toolkit/frame_scheduler.h"
 #include "toolkit/manual_scheduler.h"
 
 namespace runner {
 namespace {
+
+using testing_support::DesktopHost;
 
 const QSizeF kPill(253, 41);
 const QSizeF kCard(360, 136);
@@ -49,24 +49,6 @@ void tapMiddle(QWidget& view) {
   sendMouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
 }
 
-// One launch of the program inside the test's process, on `scheduler`.
-struct RunningHost {
-  explicit RunningHost(tk::Scheduler& scheduler)
-      : desktop(testing_support::qtApp(), scheduler), interface(desktop.services()) {
-    interface.load();
-  }
-
-  MainPanelWindow& panel() { return interface.panel(); }
-  tk::ViewController& view() { return *panel().hostViewController(); }
-  // A press near the screen's bottom-left corner, far from the panel.
-  void pressOutside(const platform::Screen& screen) {
-    desktop.mouseMonitor().injectPress(screen.frame.topLeft() + QPointF(5, 5));
-  }
-
-  DesktopPlatform desktop;
-  MainInterface interface;
-};
-
 // Time is a manual scheduler; Qt's own events are processed between its steps.
 class ShellInHostTest : public ::testing::Test {
  protected:
@@ -82,7 +64,7 @@ class ShellInHostTest : public ::testing::Test {
   // Ends the running host, if any, starts a new one and lets its start-up settle.
   void startHost() {
     host_.reset();
-    host_ = std::make_unique<RunningHost>(scheduler_);
+    host_ = std::make_unique<DesktopHost>(scheduler_);
     run(tk::seconds(1));
   }
 
@@ -123,7 +105,7 @@ class ShellInHostTest : public ::testing::Test {
   tk::ManualScheduler scheduler_;
   tk::ScopedScheduler scoped_{scheduler_};
   const platform::Screen screen_{platform::QtScreens(scheduler_).mainScreen().value()};
-  std::unique_ptr<RunningHost> host_;
+  std::unique_ptr<DesktopHost> host_;
 };
 
 TEST_F(ShellInHostTest, StartsAsTheCollapsedPillUnderTheTopInset) {
@@ -184,7 +166,7 @@ bool waitFor(const std::function<bool()>& condition) {
 // The whole road on the process's real scheduler and Qt timers, as the program runs it.
 TEST(ShellInHostOnRealTimeTest, StartsCollapsedGrowsOnATapAndFoldsOnAnOutsidePress) {
   tk::FrameScheduler::instance().reset();
-  RunningHost host(tk::Scheduler::instance());
+  DesktopHost host(tk::Scheduler::instance());
   MainPanelWindow& panel = host.panel();
   const platform::Screen screen = platform::QtScreens().mainScreen().value();
 

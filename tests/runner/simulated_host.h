@@ -8,13 +8,15 @@
 #include "macos/Runner/MainInterface.h"
 #include "platform/simulated_core_audio.h"
 #include "platform/test_qt_app.h"
+#include "temporary_system_log.h"
 #include "toolkit/manual_scheduler.h"
 #include "toolkit/method_channel.h"
 
 namespace runner {
 
-// The host on simulated platform modules, on a manual scheduler, with no UI
-// layer loaded: the test plays the UI layer on the engine's UI messenger.
+// The host on simulated platform modules and a system log of its own, on a
+// manual scheduler, with no UI layer loaded: the test plays the UI layer on
+// the engine's UI messenger.
 class SimulatedHost {
  public:
   static constexpr const char* kNoUiLayer = "/nonexistent/libApp.so";
@@ -26,7 +28,7 @@ class SimulatedHost {
     return PlatformServices{scheduler,   logger,    application, screens,     panel,
                             mouse,       windowServer, statusBar, imageAssets, processes,
                             coreAudio,   processPaths, bundles,   runningApps, accessibility,
-                            scripts,     eventMonitors};
+                            scripts,     eventMonitors, systemLog.tool};
   }
 
   // Builds the host and runs its start-up road, as launching the program does.
@@ -74,6 +76,7 @@ class SimulatedHost {
   platform::SimulatedAccessibility accessibility;
   platform::SimulatedScriptRunner scripts;
   platform::SimulatedEventMonitors eventMonitors;
+  testing_support::TemporarySystemLog systemLog;
   std::vector<tk::MethodCall> hostCalls;
   std::unique_ptr<MainInterface> host;
 };

@@ -30,13 +30,11 @@ class HoldCueState final : public tk::State<HoldCue> {
     clock_ = std::make_unique<HoldCueClock>(configOf(view()), [this] { setState(); });
     drainListener_ = clock_->drain()->addListener([this] { repaintIfFollowing(); });
     holdListener_ = clock_->hold()->addListener([this] { repaintIfFollowing(); });
-    motionListener_ = tk::MotionSettings::addListener([this] { setState(); });
   }
 
   void didUpdateView(const HoldCue&) override { clock_->update(configOf(view())); }
 
   void dispose() override {
-    tk::MotionSettings::removeListener(motionListener_);
     clock_->drain()->removeListener(drainListener_);
     clock_->hold()->removeListener(holdListener_);
     clock_.reset();
@@ -59,7 +57,6 @@ class HoldCueState final : public tk::State<HoldCue> {
   std::unique_ptr<HoldCueClock> clock_;
   tk::ListenerId drainListener_{0};
   tk::ListenerId holdListener_{0};
-  tk::ListenerId motionListener_{0};
 };
 
 }  // namespace

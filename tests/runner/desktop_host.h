@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QPointF>
+
+#include "macos/Runner/DesktopPlatform.h"
+#include "macos/Runner/MainInterface.h"
+#include "platform/test_qt_app.h"
+#include "temporary_system_log.h"
+#include "toolkit/scheduler.h"
+
+namespace runner::testing_support {
+
+// One launch of the program inside the test's process, on `scheduler`: the
+// desktop's real modules (on Qt's offscreen platform in tests) with the real
+// UI layer, reading a system log of the test's own.
+struct DesktopHost {
+  explicit DesktopHost(tk::Scheduler& scheduler)
+      : desktop(::testing_support::qtApp(), scheduler, systemLog.tool), interface(desktop.services()) {
+    interface.load();
+  }
+
+  MainPanelWindow& panel() { return interface.panel(); }
+  tk::ViewController& view() { return *panel().hostViewController(); }
+  // A press near the screen's bottom-left corner, far from the panel.
+  void pressOutside(const platform::Screen& screen) {
+    desktop.mouseMonitor().injectPress(screen.frame.topLeft() + QPointF(5, 5));
+  }
+
+  TemporarySystemLog systemLog;
+  DesktopPlatform desktop;
+  MainInterface interface;
+};
+
+}  // namespace runner::testing_support
