@@ -1,10 +1,8 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
-#include <vector>
 
 #include "toolkit/change_notifier.h"
 
@@ -17,62 +15,11 @@ enum class AnimationStatus {
   completed,  // stopped at the end (the upper bound)
 };
 
-// Listeners called in the order they were added. Safe against re-entrancy: a
-// listener may add or remove listeners (itself included) while being called;
-// one removed during a notification is not called afterwards, one added is
-// first called at the next notification. Loop-thread only; not copyable.
-template <typename... Args>
-class ListenerList final {
- public:
-  using Callback = std::function<void(Args...)>;
-
-  ListenerList() = default;
-  ListenerList(const ListenerList&) = delete;
-  ListenerList& operator=(const ListenerList&) = delete;
-
-  ListenerId add(Callback callback) {
-    auto entry = std::make_shared<Entry>(Entry{++lastId_, std::move(callback), true});
-    entries_.push_back(entry);
-    return entry->id;
-  }
-  // Removing an unknown id does nothing.
-  void remove(ListenerId id) {
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-      if ((*it)->id == id) {
-        (*it)->live = false;
-        entries_.erase(it);
-        return;
-      }
-    }
-  }
-  void clear() {
-    for (auto& entry : entries_) entry->live = false;
-    entries_.clear();
-  }
-  bool empty() const { return entries_.empty(); }
-  std::size_t size() const { return entries_.size(); }
-
-  void notify(Args... args) const {
-    const auto snapshot = entries_;
-    for (const auto& entry : snapshot) {
-      if (entry->live) entry->callback(args...);
-    }
-  }
-
- private:
-  struct Entry {
-    ListenerId id;
-    Callback callback;
-    bool live;
-  };
-  std::vector<std::shared_ptr<Entry>> entries_;
-  ListenerId lastId_{0};
-};
-
 // A value of type T that changes over time, with a status. Value listeners
 // (the Listenable's) run whenever the value changes (every frame while
-// running); status listeners run when the status changes. Loop-thread only. Shared by pointer: views hold an
-// AnimationPtr so an animation outlives every description that names it.
+// running); status listeners run when the status changes. Loop-thread only.
+// Shared by pointer: views hold an AnimationPtr so an animation outlives every
+// description that names it.
 template <typename T>
 class Animation : public Listenable {
  public:

@@ -20,10 +20,6 @@ double fraction(Duration part, Duration whole) {
   return static_cast<double>(part.count()) / static_cast<double>(whole.count());
 }
 
-}  // namespace
-
-namespace {
-
 template <typename Base, typename Dir>
 struct InterpolationSimulation final : Base {
   InterpolationSimulation(double begin, double end, Duration duration, CurvePtr curve)
@@ -222,7 +218,7 @@ void AnimationController::tick(Duration elapsed) {
   } else {
     status_ = direction_ == Direction::forward ? AnimationStatus::forward : AnimationStatus::reverse;
   }
-  std::weak_ptr<char> alive = alive_;
+  const auto alive = lifeGuard_.handle();
   listeners_.notify();
   if (!alive.expired()) checkStatusChanged();
 }

@@ -6,6 +6,7 @@
 #include "toolkit/animation.h"
 #include "toolkit/curves.h"
 #include "toolkit/future.h"
+#include "toolkit/listener_list.h"
 #include "toolkit/scheduler.h"
 #include "toolkit/ticker.h"
 
@@ -115,7 +116,7 @@ class AnimationController final : public Animation<double> {
   ListenerList<AnimationStatus> statusListeners_;
   bool disposed_{false};
   // Lets a tick notice that a listener destroyed the controller.
-  std::shared_ptr<char> alive_{std::make_shared<char>(0)};
+  LifeGuard lifeGuard_;
 };
 
 using AnimationControllerPtr = std::shared_ptr<AnimationController>;

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
-#include <memory>
 #include <utility>
 #include <vector>
 
-namespace tk {
+#include "toolkit/listener_list.h"
 
-using ListenerId = std::uint64_t;
+namespace tk {
 
 // Something that tells listeners when it changes. addListener() returns the
 // id that removeListener() takes; removing an unknown id does nothing.
@@ -19,51 +17,23 @@ class Listenable {
   virtual void removeListener(ListenerId id) = 0;
 };
 
-// A list of listeners called in the order they were added. Safe against
-// changes during a notification: a listener removed meanwhile is not called,
-// one added meanwhile is called from the next notification on, and the
-// notifier may be destroyed by one of its listeners. Loop-thread only.
+// A Listenable whose owner calls notifyListeners() on a change. Its listeners
+// behave as a ListenerList's: a listener may add or remove listeners, or
+// destroy the notifier, while it runs. Loop-thread only.
 class ChangeNotifier : public Listenable {
  public:
   ChangeNotifier() = default;
-  ~ChangeNotifier() override { *alive_ = false; }
   ChangeNotifier(const ChangeNotifier&) = delete;
   ChangeNotifier& operator=(const ChangeNotifier&) = delete;
 
-  ListenerId addListener(std::function<void()> listener) override {
-    auto entry = std::make_shared<Entry>(Entry{nextId_++, std::move(listener), true});
-    entries_.push_back(entry);
-    return entry->id;
-  }
-  void removeListener(ListenerId id) override {
-    std::erase_if(entries_, [id](const std::shared_ptr<Entry>& e) {
-      if (e->id != id) return false;
-      e->active = false;
-      return true;
-    });
-  }
-  bool hasListeners() const { return !entries_.empty(); }
+  ListenerId addListener(std::function<void()> listener) override { return listeners_.add(std::move(listener)); }
+  void removeListener(ListenerId id) override { listeners_.remove(id); }
+  bool hasListeners() const { return !listeners_.empty(); }
 
-  void notifyListeners() {
-    const auto alive = alive_;
-    const auto snapshot = entries_;
-    for (const auto& entry : snapshot) {
-      if (!*alive) return;
-      if (!entry->active || !entry->listener) continue;
-      auto listener = entry->listener;  // the entry may be removed while it runs
-      listener();
-    }
-  }
+  void notifyListeners() { listeners_.notify(); }
 
  private:
-  struct Entry {
-    ListenerId id;
-    std::function<void()> listener;
-    bool active;
-  };
-  std::vector<std::shared_ptr<Entry>> entries_;
-  ListenerId nextId_{1};
-  std::shared_ptr<bool> alive_{std::make_shared<bool>(true)};
+  ListenerList<> listeners_;
 };
 
 // A Listenable that also holds a current value.

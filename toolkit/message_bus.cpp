@@ -68,12 +68,12 @@ class BusSide final : public BinaryMessenger {
 }  // namespace
 
 struct MessageBus::Impl {
-  explicit Impl(Scheduler& scheduler) : host(scheduler, alive), ui(scheduler, alive) {
+  explicit Impl(Scheduler& scheduler) : host(scheduler, guard.handle()), ui(scheduler, guard.handle()) {
     host.connect(&ui);
     ui.connect(&host);
   }
 
-  std::shared_ptr<char> alive{std::make_shared<char>(0)};
+  LifeGuard guard;
   BusSide host;
   BusSide ui;
 };

@@ -5,6 +5,8 @@
 #include <QStandardPaths>
 #include <optional>
 
+#include "toolkit/listener_list.h"
+
 namespace tk {
 
 namespace {

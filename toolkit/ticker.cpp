@@ -57,7 +57,7 @@ void Ticker::tick(MonoTime frameTime) {
   callbackId_.reset();
   if (!startTime_) return;
   const Duration elapsed = frameTime > *startTime_ ? frameTime - *startTime_ : Duration(0);
-  std::weak_ptr<char> alive = alive_;
+  const auto alive = lifeGuard_.handle();
   onTick_(elapsed);
   // The callback may have destroyed, stopped, restarted or muted this ticker.
   if (alive.expired()) return;

@@ -51,7 +51,7 @@ class Ticker final {
   std::optional<Promise<void>> run_;
   bool muted_{false};
   // Lets a tick notice that its callback destroyed the ticker.
-  std::shared_ptr<char> alive_{std::make_shared<char>(0)};
+  LifeGuard lifeGuard_;
 };
 
 // Creates the tickers of an object's animations. A view's state implements it

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "toolkit/future.h"
 
@@ -11,8 +12,9 @@ namespace tk {
 // Runs work that may block (files, child processes, scripts, databases) off the
 // loop and hands the result back to it. A named queue is serial: its work runs
 // one item at a time in order. global() runs items concurrently on a pool.
-// Submitting is loop-thread only; the result continuation runs on the loop via
-// the scheduler that was current when the work was submitted.
+// dispatch() may be called from any thread, a queue's own included. run()
+// is loop-thread only, as the future it returns is; that future completes on
+// the loop via the scheduler that was current when the work was submitted.
 class WorkQueue final {
  public:
   explicit WorkQueue(std::string label);  // a serial queue
@@ -40,7 +42,7 @@ class WorkQueue final {
     return promise.future();
   }
 
-  // Runs `work` off the loop; nothing comes back.
+  // Runs `work` off the loop; nothing comes back. Thread-safe.
   void dispatch(std::function<void()> work);
 
  private:

@@ -1,6 +1,7 @@
 #include "ui/ui_messenger.h"
 
-#include <cassert>
+#include <cstdio>
+#include <cstdlib>
 
 namespace ui {
 namespace {
@@ -9,7 +10,13 @@ std::uint64_t gGeneration = 0;
 }
 
 tk::BinaryMessenger& uiMessenger() {
-  assert(gMessenger && "the UI messenger is set by the entry before any channel is used");
+  // A channel made before the entry ran, or after a test cleared the
+  // messenger, is a programming error; stop with a message in every build
+  // rather than go on with a null messenger.
+  if (!gMessenger) {
+    std::fputs("ui: a channel was used before the UI messenger was set\n", stderr);
+    std::abort();
+  }
   return *gMessenger;
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QImage>
-
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -9,8 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "macos/Runner/CallAudioWatcher.h"
+#include "macos/Runner/CallIconProvider.h"
 #include "macos/Runner/CallSessionTracker.h"
-#include "macos/Runner/CallSystemWatchers.h"
+#include "macos/Runner/CallWindowReader.h"
 #include "platform/accessibility.h"
 #include "platform/running_applications.h"
 #include "toolkit/scheduler.h"
@@ -18,26 +18,6 @@
 #include "toolkit/work_queue.h"
 
 namespace runner {
-
-// Renders apps' icons as square PNGs and keeps them per bundle identifier; a
-// failure is not kept, so the next event tries again. Loop-thread only.
-class CallIconProvider final {
- public:
-  static constexpr int kPixels = 96;
-
-  explicit CallIconProvider(const platform::RunningApplications& applications, int pixels = kPixels)
-      : applications_(applications), pixels_(pixels) {}
-
-  // The icon of the installed app with that identifier, or none.
-  std::optional<tk::Bytes> png(const std::string& bundleId);
-  // `image` drawn over the whole of a transparent `pixels` square, as PNG.
-  static std::optional<tk::Bytes> pngData(const QImage& image, int pixels);
-
- private:
-  const platform::RunningApplications& applications_;
-  int pixels_;
-  std::map<std::string, tk::Bytes> cache_;
-};
 
 // What the adapter works with besides its audio watcher. Each must outlive it.
 struct CallDetectionServices {

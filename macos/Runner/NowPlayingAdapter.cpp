@@ -85,36 +85,6 @@ bool isValidUtf8(const QByteArray& bytes) {
 
 }  // namespace
 
-std::vector<QByteArray> LineCutter::append(QByteArrayView bytes) {
-  std::vector<QByteArray> lines;
-  qsizetype start = 0;
-  while (start < bytes.size()) {
-    const qsizetype feed = bytes.indexOf('\n', start);
-    if (feed < 0) break;
-    if (!discarding_) {
-      buffer_.append(bytes.constData() + start, feed - start);
-      if (static_cast<std::size_t>(buffer_.size()) <= maxLineBytes_) lines.push_back(buffer_);
-    }
-    buffer_.clear();
-    discarding_ = false;
-    start = feed + 1;
-  }
-  if (!discarding_ && start < bytes.size()) {
-    buffer_.append(bytes.constData() + start, bytes.size() - start);
-    if (static_cast<std::size_t>(buffer_.size()) > maxLineBytes_) {
-      buffer_.clear();
-      buffer_.squeeze();
-      discarding_ = true;
-    }
-  }
-  return lines;
-}
-
-void LineCutter::clear() {
-  buffer_.clear();
-  discarding_ = false;
-}
-
 bool applyAdapterLine(tk::ValueMap& state, const QByteArray& line) {
   if (line.isEmpty() || !isValidUtf8(line)) return false;
   QJsonParseError error{};
@@ -181,14 +151,8 @@ void NowPlayingAdapter::launch() {
                                 {files->script.toStdString(), files->framework.toStdString(), "stream", "--debounce=250"}};
 
   // 3. Neither callback runs once the adapter is gone or the process torn down.
-  const std::weak_ptr<void> alive = life_.handle();
-  platform::PipedProcess::Handlers handlers{
-      [this, alive](tk::Bytes chunk) {
-        if (!alive.expired()) receive(chunk);
-      },
-      [this, alive] {
-        if (!alive.expired()) processEnded();
-      }};
+  platform::PipedProcess::Handlers handlers{life_.guard([this](const tk::Bytes& chunk) { receive(chunk); }),
+                                            life_.guard([this] { processEnded(); })};
 
   // 4.
   process_ = platform::PipedProcess::start(command, std::move(handlers));

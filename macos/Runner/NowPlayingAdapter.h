@@ -1,47 +1,20 @@
 #pragma once
 
 #include <QByteArray>
-#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
+#include "macos/Runner/LineCutter.h"
 #include "platform/piped_process.h"
 #include "toolkit/scheduler.h"
 #include "toolkit/value.h"
 
 namespace runner {
-
-// Cuts the adapter's output into lines at line feeds. Bytes after the last
-// line feed wait for the next read. A line that grows past the cap (a broken
-// or hostile adapter) is dropped whole, up to and including its line feed,
-// instead of growing the buffer without end.
-class LineCutter final {
- public:
-  // Large enough for a line that carries big artwork in base64.
-  static constexpr std::size_t kMaxLineBytes = 16 * 1024 * 1024;
-
-  explicit LineCutter(std::size_t maxLineBytes = kMaxLineBytes) : maxLineBytes_(maxLineBytes) {}
-
-  // Appends `bytes` and returns the lines they complete, in order, without
-  // their line feeds.
-  std::vector<QByteArray> append(QByteArrayView bytes);
-  // Forgets an unfinished line.
-  void clear();
-  std::size_t bufferedBytes() const { return static_cast<std::size_t>(buffer_.size()); }
-
- private:
-  std::size_t maxLineBytes_;
-  QByteArray buffer_;
-  // Set while skipping the rest of an over-long line.
-  bool discarding_{false};
-};
 
 // Applies one adapter line to the kept now-playing state. A line counts when it
 // is valid UTF-8 JSON whose top level is an object with an object "payload":

@@ -103,20 +103,9 @@ void SystemLogWatcher::launchStream() {
 }
 
 void SystemLogWatcher::consume(const tk::Bytes& bytes) {
-  auto begin = bytes.begin();
-  while (begin != bytes.end()) {
-    const auto newline = std::find(begin, bytes.end(), kNewline);
-    if (!discardingLine_) lineBuffer_.insert(lineBuffer_.end(), begin, newline);
-    if (lineBuffer_.size() > kMaxLineBytes) {
-      // A line that never ends is not a log line: drop it up to its newline.
-      lineBuffer_.clear();
-      discardingLine_ = true;
-    }
-    if (newline == bytes.end()) return;
-    begin = newline + 1;
-    if (std::exchange(discardingLine_, false)) continue;
-    const tk::Bytes line = std::exchange(lineBuffer_, {});
-    if (auto text = decodeUtf8(reinterpret_cast<const char*>(line.data()), line.size())) handle(*text);
+  const QByteArrayView chunk(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+  for (const QByteArray& line : lineCutter_.append(chunk)) {
+    if (auto text = decodeUtf8(line.constData(), std::size_t(line.size()))) handle(*text);
     // The sink may have stopped us; what is left belongs to an ended stream.
     if (!streamProcess_) return;
   }
@@ -128,8 +117,7 @@ void SystemLogWatcher::handle(std::string_view line) {
 
 void SystemLogWatcher::teardownStream() {
   streamProcess_.reset();
-  lineBuffer_.clear();
-  discardingLine_ = false;
+  lineCutter_.clear();
 }
 
 void SystemLogWatcher::scheduleRestart() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "macos/Runner/LineCutter.h"
 #include "platform/piped_process.h"
 #include "platform/system_log_tool.h"
 #include "toolkit/scheduler.h"
@@ -67,8 +68,7 @@ class SystemLogWatcher final {
   std::unique_ptr<platform::PipedProcess> backfillProcess_;
   tk::Bytes backfillOutput_;
   Sink eventSink_;
-  tk::Bytes lineBuffer_;
-  bool discardingLine_{false};
+  LineCutter lineCutter_{kMaxLineBytes};
   int restartAttempt_{0};
   bool started_{false};
   tk::Timer restartTimer_;

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "macos/Runner/CallCatalog.h"
+#include "macos/Runner/CallAppCatalog.h"
 
 namespace runner {
 namespace {

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "macos/Runner/CallSystemWatchers.h"
 #include "simulated_desktop_services.h"
 #include "toolkit/manual_scheduler.h"
 

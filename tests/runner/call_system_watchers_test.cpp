@@ -1,4 +1,5 @@
-#include "macos/Runner/CallSystemWatchers.h"
+#include "macos/Runner/CallAudioWatcher.h"
+#include "macos/Runner/CallWindowReader.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "macos/Runner/LineCutter.h"
 #include "macos/Runner/NowPlayingAdapter.h"
 
 namespace runner {

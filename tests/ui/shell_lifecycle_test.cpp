@@ -118,13 +118,7 @@ TEST_F(ShellLifecycleTest, ExpandAndCollapseAskForTheirFramesAndFocus) {
   show(makeActivity("dashboard", ActivityPriority::dashboard));
   run("tap");
   ASSERT_EQ(frames(), 1u);
-  const auto& open = host_.frames.back();
-  EXPECT_DOUBLE_EQ(open.x, 576.0);
-  EXPECT_DOUBLE_EQ(open.y, 34.0);
-  EXPECT_DOUBLE_EQ(open.width, 360.0);
-  EXPECT_DOUBLE_EQ(open.height, 136.0);
-  EXPECT_DOUBLE_EQ(open.durationMs, 340.0);
-  EXPECT_EQ(open.curve, (std::vector<double>{0.16, 1.0, 0.3, 1.0}));
+  EXPECT_THAT(host_.frames.back(), testing::isFrame(576.0, 34.0, 360.0, 136.0, 340.0, testing::kExpandCurve));
   EXPECT_EQ(host_.interactive, std::vector<bool>{true});
   EXPECT_DOUBLE_EQ(life().targetContentSize().width(), 360.0);
 
@@ -136,12 +130,7 @@ TEST_F(ShellLifecycleTest, ExpandAndCollapseAskForTheirFramesAndFocus) {
   EXPECT_EQ(frames(), 1u) << "the panel shrinks only after 30 ms";
   scheduler_.advance(1ms);
   ASSERT_EQ(frames(), 2u);
-  const auto& shut = host_.frames.back();
-  EXPECT_DOUBLE_EQ(shut.x, 629.5);
-  EXPECT_DOUBLE_EQ(shut.width, 253.0);
-  EXPECT_DOUBLE_EQ(shut.height, 41.0);
-  EXPECT_DOUBLE_EQ(shut.durationMs, 250.0);
-  EXPECT_EQ(shut.curve, (std::vector<double>{0.32, 0.0, 0.2, 1.0}));
+  EXPECT_THAT(host_.frames.back(), testing::isFrame(629.5, 34.0, 253.0, 41.0, 250.0, testing::kCollapseCurve));
   EXPECT_EQ(life().state(), LifecycleState::collapsed);
   EXPECT_EQ(host_.interactive, (std::vector<bool>{true, false}));
   EXPECT_EQ(delegate_.log, (std::vector<std::string>{"expand", "collapse"}));

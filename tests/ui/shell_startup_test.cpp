@@ -30,13 +30,7 @@ TEST_F(ShellStartupTest, FirstFrameFollowsTheSubscriptionsWithNoAnimation) {
 
   EXPECT_EQ(host_.log, (std::vector<std::string>{"geometry", "listen calls", "frame"}));
   ASSERT_EQ(host_.frames.size(), 1u);
-  const auto& f = host_.frames[0];
-  EXPECT_DOUBLE_EQ(f.x, 629.5);
-  EXPECT_DOUBLE_EQ(f.y, 34.0);
-  EXPECT_DOUBLE_EQ(f.width, 253.0);
-  EXPECT_DOUBLE_EQ(f.height, 41.0);
-  EXPECT_DOUBLE_EQ(f.durationMs, 0.0);
-  EXPECT_EQ(f.curve, (std::vector<double>{0.16, 1.0, 0.3, 1.0}));
+  EXPECT_THAT(host_.frames[0], testing::isFrame(629.5, 34.0, 253.0, 41.0, 0.0, testing::kExpandCurve));
   EXPECT_TRUE(shell->isSubscribed());
   EXPECT_EQ(shell->lifecycle().state(), LifecycleState::collapsed);
 }

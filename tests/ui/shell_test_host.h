@@ -4,6 +4,8 @@
 // window channel and serves the call stream, and records what the UI asked, in
 // the order the host saw it.
 
+#include <gmock/gmock.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +25,21 @@ struct FrameRequest {
   double x{0}, y{0}, width{0}, height{0}, durationMs{0};
   std::vector<double> curve;
 };
+
+// The control points of the pill's two curves as the host receives them.
+inline const std::vector<double> kExpandCurve{0.16, 1.0, 0.3, 1.0};
+inline const std::vector<double> kCollapseCurve{0.32, 0.0, 0.2, 1.0};
+
+// Matches a FrameRequest field by field: the numbers to within 4 ULPs, the curve exactly.
+inline auto isFrame(double x, double y, double width, double height, double durationMs, std::vector<double> curve) {
+  using ::testing::DoubleEq;
+  using ::testing::Field;
+  return ::testing::AllOf(Field("x", &FrameRequest::x, DoubleEq(x)), Field("y", &FrameRequest::y, DoubleEq(y)),
+                          Field("width", &FrameRequest::width, DoubleEq(width)),
+                          Field("height", &FrameRequest::height, DoubleEq(height)),
+                          Field("durationMs", &FrameRequest::durationMs, DoubleEq(durationMs)),
+                          Field("curve", &FrameRequest::curve, std::move(curve)));
+}
 
 class ShellTestHost final : public tk::StreamHandler {
  public:

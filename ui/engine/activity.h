@@ -47,6 +47,11 @@ struct HoldCueStyle {
   friend bool operator==(const HoldCueStyle&, const HoldCueStyle&) = default;
 };
 
+// Ids of the activities the shell has rules of its own for.
+inline constexpr const char* kCallActivityId = "call";  // every call pill, live or ended
+inline constexpr const char* kScreenshotActivityId = "screenshot";
+inline constexpr const char* kShelfActivityId = "shelf";
+
 // Builds the collapsed or expanded content for the shell's current lifecycle state.
 using ActivityViewBuilder = std::function<tk::ViewPtr(tk::BuildContext&, LifecycleState)>;
 // Builds the content for the expansion progress t (0 collapsed, 1 expanded).

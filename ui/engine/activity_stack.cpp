@@ -18,8 +18,6 @@ ActivityStack::ActivityStack(tk::Scheduler& scheduler, Clock clock)
   if (!clock_) clock_ = [s = &scheduler_] { return s->now(); };
 }
 
-ActivityStack::~ActivityStack() = default;
-
 void ActivityStack::registerActivity(Activity activity) {
   // 1-2. A new record starts a fresh, paused countdown.
   dropCountdown(activity.id);
@@ -39,7 +37,7 @@ void ActivityStack::registerActivity(Activity activity) {
 
   // 4.
   syncCountdowns();
-  notifyListeners();
+  notifier_.notifyListeners();
 }
 
 void ActivityStack::remove(const std::string& id) {
@@ -47,12 +45,16 @@ void ActivityStack::remove(const std::string& id) {
   const auto removed = std::erase_if(entries_, [&](const Activity& entry) { return entry.id == id; });
   if (removed == 0) return;
   syncCountdowns();
-  notifyListeners();
+  notifier_.notifyListeners();
 }
 
 std::optional<Activity> ActivityStack::top() const {
   if (entries_.empty()) return std::nullopt;
   return entries_.front();
+}
+
+bool ActivityStack::contains(const std::string& id) const {
+  return std::any_of(entries_.begin(), entries_.end(), [&](const Activity& entry) { return entry.id == id; });
 }
 
 std::vector<Activity> ActivityStack::entries() const { return entries_; }
@@ -69,16 +71,6 @@ std::optional<tk::WallTime> ActivityStack::deadlineOf(const std::string& id) con
   auto found = countdowns_.find(id);
   if (found == countdowns_.end() || !found->second.isRunning()) return std::nullopt;
   return *found->second.startedAt + found->second.remaining;
-}
-
-ActivityStack::ListenerId ActivityStack::addListener(Listener listener) {
-  const ListenerId id = nextListenerId_++;
-  listeners_.emplace_back(id, std::make_shared<Listener>(std::move(listener)));
-  return id;
-}
-
-void ActivityStack::removeListener(ListenerId id) {
-  std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
 }
 
 void ActivityStack::dropCountdown(const std::string& id) {
@@ -107,19 +99,6 @@ void ActivityStack::syncCountdowns() {
       countdown.timer.cancel();
       countdown.startedAt.reset();
     }
-  }
-}
-
-void ActivityStack::notifyListeners() {
-  // Iterate over a snapshot so listeners may add, remove or change the stack
-  // (even destroy it) while they are called.
-  const auto snapshot = listeners_;
-  const auto alive = alive_.handle();
-  for (const auto& [id, listener] : snapshot) {
-    if (alive.expired()) return;
-    const bool stillListening = std::any_of(listeners_.begin(), listeners_.end(),
-                                            [id = id](const auto& entry) { return entry.first == id; });
-    if (stillListening) (*listener)();
   }
 }
 

@@ -1,14 +1,13 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "toolkit/change_notifier.h"
 #include "toolkit/scheduler.h"
 #include "ui/engine/activity.h"
 
@@ -23,12 +22,11 @@ class ActivityStack final {
  public:
   using Clock = std::function<tk::WallTime()>;
   using Listener = std::function<void()>;
-  using ListenerId = std::uint64_t;
+  using ListenerId = tk::ListenerId;
 
   // Countdowns run on `scheduler`; `clock` tells the time they are measured
   // with (the scheduler's wall clock when empty).
   explicit ActivityStack(tk::Scheduler& scheduler = tk::Scheduler::instance(), Clock clock = nullptr);
-  ~ActivityStack();
   ActivityStack(const ActivityStack&) = delete;
   ActivityStack& operator=(const ActivityStack&) = delete;
 
@@ -42,6 +40,7 @@ class ActivityStack final {
 
   // The activity the pill shows; none when the stack is empty.
   std::optional<Activity> top() const;
+  bool contains(const std::string& id) const;
   // A copy of the list, top first: changing it does not change the stack.
   std::vector<Activity> entries() const;
   // The time `id`'s countdown has left, never negative; none without a countdown.
@@ -53,9 +52,9 @@ class ActivityStack final {
   // listener may add or remove listeners, or change the stack, while it is
   // called: one removed meanwhile is not called, one added meanwhile is called
   // from the next change on.
-  ListenerId addListener(Listener listener);
+  ListenerId addListener(Listener listener) { return notifier_.addListener(std::move(listener)); }
   // Removing an unknown id does nothing.
-  void removeListener(ListenerId id);
+  void removeListener(ListenerId id) { notifier_.removeListener(id); }
 
  private:
   struct Countdown {
@@ -67,15 +66,13 @@ class ActivityStack final {
 
   void dropCountdown(const std::string& id);
   void syncCountdowns();
-  void notifyListeners();
 
   tk::Scheduler& scheduler_;
   Clock clock_;
   std::vector<Activity> entries_;
   std::map<std::string, Countdown> countdowns_;
-  std::vector<std::pair<ListenerId, std::shared_ptr<Listener>>> listeners_;
-  ListenerId nextListenerId_{1};
-  tk::LifeGuard alive_;
+  // Copes with listeners that change the stack, or destroy it, while called.
+  tk::ChangeNotifier notifier_;
 };
 
 }  // namespace ui

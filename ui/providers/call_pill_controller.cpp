@@ -130,9 +130,7 @@ tk::Future<void> CallPillController::press(const CallEvent& event, CallAction ac
 std::vector<CallEvent> CallPillController::liveCalls() const { return live_; }
 
 std::optional<std::string> CallPillController::displayedCallId() const {
-  const auto entries = stack_.entries();
-  const bool shown = std::any_of(entries.begin(), entries.end(), [](const Activity& a) { return a.id == kCallActivityId; });
-  return shown ? displayedId_ : std::nullopt;
+  return stack_.contains(kCallActivityId) ? displayedId_ : std::nullopt;
 }
 
 std::optional<CallEvent> CallPillController::liveEvent(const std::string& id) const {

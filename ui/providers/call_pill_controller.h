@@ -15,9 +15,6 @@
 
 namespace ui {
 
-// The one activity id of every call pill, live or ended.
-inline constexpr const char* kCallActivityId = "call";
-
 // What the expanded pill's Open capsule (and the dashboard's call tile) calls.
 using CallPressHandler = std::function<tk::Future<void>(const CallEvent& event, CallAction action)>;
 

@@ -113,9 +113,8 @@ class CheckPopState final : public tk::State<CheckPop> {
     if (view().delay <= tk::Duration(0)) {
       controller_->forward();
     } else {
-      delay_ = tk::Timer::singleShot(view().delay, guard_.guard([this] {
-        if (mounted()) controller_->forward();
-      }));
+      // The timer dies with the state, so it never fires after dispose().
+      delay_ = tk::Timer::singleShot(view().delay, [this] { controller_->forward(); });
     }
   }
 
@@ -146,7 +145,6 @@ class CheckPopState final : public tk::State<CheckPop> {
  private:
   tk::AnimationControllerPtr controller_;
   tk::Timer delay_;
-  tk::LifeGuard guard_;
 };
 
 // ---- RollingText ----

@@ -26,7 +26,6 @@ constexpr tk::Duration kSwitcherDuration = tk::milliseconds(360);
 constexpr tk::Duration kSurfaceFade = tk::milliseconds(220);
 constexpr double kMaxCornerRadius = 24.0;
 constexpr double kRingingBorderWidth = 1.5;
-constexpr const char* kScreenshotId = "screenshot";
 
 // Lays `child` out at exactly `size`, aligned top-centre, free to overflow its parent.
 tk::ViewPtr sizedOverlay(tk::ViewPtr child, QSizeF size, tk::Key key = {}) {
@@ -179,7 +178,7 @@ class OrbelShellState final : public tk::State<OrbelShell>, public ShellLifecycl
     // 2.3 Perimeter timer of the screenshot card. The event wiring's
     //     "screenshot is leaving" flag joins this test when it is built; until
     //     then the timer also shows during the card's exit.
-    if (top && top->id == kScreenshotId && top->lifetime) {
+    if (top && top->id == kScreenshotActivityId && top->lifetime) {
       layers.push_back(tk::make<PerimeterTimer>(core_->alertDeadline(), *top->lifetime));
     }
     // 2.4 Ringing border.

@@ -1,13 +1,12 @@
 #include "ui/shell/perimeter_painting.h"
 
-#include <QImage>
-#include <QPaintDevice>
 #include <QPainter>
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
+
+#include "toolkit/blur.h"
 
 namespace ui {
 namespace {
@@ -76,59 +75,6 @@ void addPiece(QPainterPath& path, const Piece& p, double radius, double a, doubl
   path.arcTo(box, startDeg, -90.0 * (b - a));
 }
 
-// Blurs a premultiplied image in place with three box passes each way, close
-// to a Gaussian of `sigma` pixels.
-void blur(QImage& image, double sigma) {
-  const int radius = std::max(1, static_cast<int>(std::lround(std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0) / 2.0)));
-  const int w = image.width(), h = image.height();
-  std::vector<std::array<int, 4>> line(static_cast<std::size_t>(std::max(w, h)));
-  auto pass = [&](bool horizontal) {
-    const int outer = horizontal ? h : w, inner = horizontal ? w : h;
-    for (int o = 0; o < outer; ++o) {
-      auto px = [&](int i) -> QRgb& {
-        return horizontal ? reinterpret_cast<QRgb*>(image.scanLine(o))[i] : reinterpret_cast<QRgb*>(image.scanLine(i))[o];
-      };
-      for (int i = 0; i < inner; ++i) {
-        const QRgb c = px(i);
-        line[static_cast<std::size_t>(i)] = {qAlpha(c), qRed(c), qGreen(c), qBlue(c)};
-      }
-      std::array<int, 4> sum{};
-      const int span = 2 * radius + 1;
-      auto at = [&](int i) { return (i < 0 || i >= inner) ? std::array<int, 4>{} : line[static_cast<std::size_t>(i)]; };
-      for (int i = -radius; i <= radius; ++i)
-        for (int k = 0; k < 4; ++k) sum[static_cast<std::size_t>(k)] += at(i)[static_cast<std::size_t>(k)];
-      for (int i = 0; i < inner; ++i) {
-        px(i) = qRgba(sum[1] / span, sum[2] / span, sum[3] / span, sum[0] / span);
-        const auto out = at(i - radius), in = at(i + radius + 1);
-        for (std::size_t k = 0; k < 4; ++k) sum[k] += in[k] - out[k];
-      }
-    }
-  };
-  for (int n = 0; n < 3; ++n) {
-    pass(true);
-    pass(false);
-  }
-}
-
-void paintGlow(QPainter& painter, const QPainterPath& segment, const QPen& pen) {
-  const double pad = 3 * kGlowSigma + pen.widthF();
-  const QRectF area = segment.boundingRect().adjusted(-pad, -pad, pad, pad);
-  const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-  QImage layer((area.size() * dpr).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
-  if (layer.isNull()) return;
-  layer.fill(Qt::transparent);
-  {
-    QPainter p(&layer);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(dpr, dpr);
-    p.translate(-area.topLeft());
-    p.strokePath(segment, pen);
-  }
-  blur(layer, kGlowSigma * dpr);
-  layer.setDevicePixelRatio(dpr);
-  painter.drawImage(area.topLeft(), layer);
-}
-
 }  // namespace
 
 PerimeterFraction perimeterFraction(std::optional<tk::WallTime> deadline, tk::Duration total, tk::WallTime now) {
@@ -187,7 +133,7 @@ void PerimeterTimerPainter::paint(QPainter& painter, QSizeF size) const {
   if (u > 0 && !reducedMotion) {
     QPen glowPen(QColor::fromRgbF(1, 1, 1, std::clamp(u * 0.18 * appear, 0.0, 1.0)), u + 8, Qt::SolidLine,
                  Qt::RoundCap, Qt::RoundJoin);
-    paintGlow(painter, segment, glowPen);
+    tk::paintBlurredStroke(painter, segment, glowPen, kGlowSigma);
   }
   // 7.
   QPen pen(QColor::fromRgbF(1, 1, 1, std::clamp(alpha * appear, 0.0, 1.0)), u + 4, Qt::SolidLine, Qt::RoundCap,

@@ -115,7 +115,6 @@ void ShellCore::dispose() {
   if (stackListener_) stack_.removeListener(*stackListener_);
   stackListener_.reset();
   if (started_) {
-    OrbelWindowChannel::ensureDispatcherInstalled();
     OrbelWindowChannel::setOutsideClickCallback(nullptr);
     OrbelWindowChannel::setScreenChangedCallback(nullptr);
   }

@@ -6,9 +6,6 @@
 namespace ui {
 namespace {
 
-constexpr const char* kShelfId = "shelf";
-constexpr const char* kScreenshotId = "screenshot";
-
 const tk::Cubic& expandCurve() {
   static const tk::Cubic curve(0.16, 1.0, 0.3, 1.0);
   return curve;
@@ -130,7 +127,7 @@ void ShellLifecycle::collapse(bool automatic) {
 }
 
 void ShellLifecycle::startAutoCollapseTimer() {
-  const tk::Duration delay = topId() == kScreenshotId ? kScreenshotAutoCollapse : kAutoCollapse;
+  const tk::Duration delay = topId() == kScreenshotActivityId ? kScreenshotAutoCollapse : kAutoCollapse;
   autoCollapseTimer_ = tk::Timer::singleShot(
       delay,
       [this] {
@@ -148,7 +145,7 @@ void ShellLifecycle::startAutoCollapseTimer() {
 void ShellLifecycle::restartAlertClock(bool acknowledge) {
   auto top = stack_.top();
   if (!top || !top->lifetime) return;
-  if (top->id == kScreenshotId) return;
+  if (top->id == kScreenshotActivityId) return;
   stack_.registerActivity(*top);
   if (acknowledge) {
     ++alertAcknowledgements_;
@@ -190,11 +187,11 @@ void ShellLifecycle::handleHoverEnter() {
   holdForPointer();
   const auto top = topId();
   // 2.
-  if (top == kShelfId) {
-    if (!shelfHoverGuard_) expandAfterHoverIntent(kShelfId);
-  } else if (top == kScreenshotId) {
+  if (top == kShelfActivityId) {
+    if (!shelfHoverGuard_) expandAfterHoverIntent(kShelfActivityId);
+  } else if (top == kScreenshotActivityId) {
     // 3.
-    expandAfterHoverIntent(kScreenshotId);
+    expandAfterHoverIntent(kScreenshotActivityId);
   } else if (state_ == LifecycleState::collapsed) {
     // 4.
     setState(LifecycleState::hover);
@@ -209,7 +206,7 @@ void ShellLifecycle::expandAfterHoverIntent(const std::string& id) {
         hoverIntentTimer_ = tk::Timer();
         if (!mounted() || !pointerInside_) return;
         if (topId() != id) return;
-        if (id == kShelfId && shelfHoverGuard_) return;
+        if (id == kShelfActivityId && shelfHoverGuard_) return;
         if (isCompact()) expand();
       },
       scheduler_);
@@ -236,7 +233,7 @@ void ShellLifecycle::handleHoverExit() {
 void ShellLifecycle::handleTap() {
   auto top = stack_.top();
   // The shelf expands by hover only.
-  if (top && top->id == kShelfId) return;
+  if (top && top->id == kShelfActivityId) return;
   if ((!top || top->expandable) && isCompact()) expand();
 }
 
@@ -252,7 +249,7 @@ void ShellLifecycle::handleScreenChange(const NotchGeometry& geometry) {
 void ShellLifecycle::stackChanged() {
   auto top = stack_.top();
   // 1. The shelf arriving under the pointer opens at once.
-  if (top && top->id == kShelfId && pointerInside_ && !shelfHoverGuard_ && isCompact()) expand();
+  if (top && top->id == kShelfActivityId && pointerInside_ && !shelfHoverGuard_ && isCompact()) expand();
   // 2. An activity that cannot expand closes the card.
   top = stack_.top();
   if (top && !top->expandable && isExpanded()) collapse();

@@ -9,8 +9,6 @@
 namespace ui {
 namespace {
 
-constexpr const char* kCallId = "call";
-constexpr const char* kScreenshotId = "screenshot";
 constexpr double kSwitcherMs = 360.0;
 
 double clamp01(double x) { return std::clamp(x, 0.0, 1.0); }
@@ -46,12 +44,12 @@ bool SwapBookkeeping::update(const Activity* top, std::optional<CallState> displ
       swapKind = SwapKind::plain;
     }
     // 1.2
-    screenshotLeft = lastTopId == kScreenshotId && top;
+    screenshotLeft = lastTopId == kScreenshotActivityId && top;
     // 1.3
     callSwap = CallSwap::none;
-    if (lastTopId == kCallId && top) {
+    if (lastTopId == kCallActivityId && top) {
       callSwap = lastCallEnded ? CallSwap::leave : CallSwap::handoff;
-    } else if (topId == kCallId && lastTopId != kCallId && lastTopPriority) {
+    } else if (topId == kCallActivityId && lastTopId != kCallActivityId && lastTopPriority) {
       callSwap = displayedEnded ? CallSwap::endedIn : CallSwap::arrive;
     }
     // 1.4
@@ -59,7 +57,7 @@ bool SwapBookkeeping::update(const Activity* top, std::optional<CallState> displ
     ++swapGeneration;
   }
   // 2.
-  if (topId == kCallId) lastCallEnded = displayedEnded;
+  if (topId == kCallActivityId) lastCallEnded = displayedEnded;
   // 3.
   lastTopPriority = top ? std::optional<ActivityPriority>(top->priority) : std::nullopt;
   // 4.

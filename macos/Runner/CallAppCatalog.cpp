@@ -1,4 +1,4 @@
-#include "macos/Runner/CallCatalog.h"
+#include "macos/Runner/CallAppCatalog.h"
 
 #include <QString>
 
