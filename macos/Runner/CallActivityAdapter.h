@@ -7,10 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "macos/Runner/CallAudioWatcher.h"
+#include "macos/Runner/CallSystemWatchers.h"
 #include "macos/Runner/CallIconProvider.h"
 #include "macos/Runner/CallSessionTracker.h"
-#include "macos/Runner/CallWindowReader.h"
 #include "platform/accessibility.h"
 #include "platform/running_applications.h"
 #include "toolkit/scheduler.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "macos/Runner/BrowserTabs.h"
+#include "macos/Runner/CallSystemWatchers.h"
 #include "macos/Runner/CallActivityAdapter.h"
 #include "macos/Runner/WindowServerStatusIndicatorAdapter.h"
 #include "platform/accessibility.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "macos/Runner/CallAppCatalog.h"
+#include "macos/Runner/CallCatalog.h"
 #include "macos/Runner/CallServiceMatcher.h"
 #include "toolkit/scheduler.h"
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "macos/Runner/CallAppCatalog.h"
+#include "macos/Runner/CallCatalog.h"
 
 namespace runner {
 namespace {

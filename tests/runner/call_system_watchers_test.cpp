@@ -1,5 +1,4 @@
-#include "macos/Runner/CallAudioWatcher.h"
-#include "macos/Runner/CallWindowReader.h"
+#include "macos/Runner/CallSystemWatchers.h"
 
 #include <gtest/gtest.h>
 

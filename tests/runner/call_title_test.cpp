@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "macos/Runner/CallAppCatalog.h"
+#include "macos/Runner/CallCatalog.h"
 #include "macos/Runner/CallServiceMatcher.h"
 #include "macos/Runner/CallTitleCleaner.h"
 

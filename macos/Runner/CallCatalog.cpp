@@ -1,4 +1,4 @@
-#include "macos/Runner/CallAppCatalog.h"
+#include "macos/Runner/CallCatalog.h"
 
 #include <QString>
 
