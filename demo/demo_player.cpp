@@ -82,10 +82,6 @@ void DemoPlayer::pause() {
   write(player);
 }
 
-std::string DemoPlayer::title() const {
-  return read()["nowPlaying"].toObject()["title"].toString().toStdString();
-}
-
 QString DemoPlayer::stateFile() const {
   return *resourcesFolder_ + "/" + kAdapterFolder + "/" + kFramework + "/player.json";
 }

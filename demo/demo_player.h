@@ -5,7 +5,6 @@
 #include <QTemporaryDir>
 
 #include <optional>
-#include <string>
 
 #include "platform/logger.h"
 #include "toolkit/scheduler.h"
@@ -39,8 +38,6 @@ class DemoPlayer final {
   void next();
   // Pauses where the track is now.
   void pause();
-  // The title of the track the player is on now; empty when there is none.
-  std::string title() const;
 
  private:
   QString stateFile() const;

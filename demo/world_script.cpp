@@ -116,7 +116,8 @@ void addCallFacts(WorldScript& script, World& world) {
                 world.runningApplications.setFileIcon(kConferenceAppPath, icon);
                 const auto app = world.accessibility.addApplication(kConferencePid);
                 world.accessibility.addWindow(app, "Zoom Meeting - Design review");
-                world.coreAudio.addDevice({.id = kMicrophone, .name = "Built-in Microphone", .hasOutputStreams = false});
+                world.coreAudio.addDevice(
+                    {.id = kMicrophone, .name = "Built-in Microphone", .hasOutputStreams = false});
                 world.coreAudio.setDefaultInputDevice(kMicrophone);
                 world.coreAudio.setDeviceRunningSomewhere(kMicrophone, true);
                 world.coreAudio.addProcess({.object = kConferenceAudio,
@@ -139,8 +140,6 @@ void addAllFacts(WorldScript& script, World& world) {
   addHostFacts(script, world);
   addNowPlayingFacts(script, world);
   addCallFacts(script, world);
-  // Each source adds its facts here: a device appears, a process starts
-  // producing audio, a window title changes...
 }
 
 }  // namespace demo

@@ -12,7 +12,7 @@
 #include "platform/process_paths.h"
 #include "platform/running_applications.h"
 #include "platform/simulated_core_audio.h"
-#include "platform/system_log_tool.h"
+#include "platform/system_log_feed.h"
 #include "toolkit/scheduler.h"
 
 namespace demo {
@@ -45,7 +45,7 @@ class WorldScript final {
 };
 
 // What the world can act on: the host and the simulated modules behind it.
-// A source's issue adds its simulated module here and its facts below.
+// Each source adds its simulated module here and its facts below.
 struct World {
   runner::MainPanelWindow& panel;
   platform::InjectableMouseMonitor& mouseMonitor;

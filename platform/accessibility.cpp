@@ -2,6 +2,20 @@
 
 namespace platform {
 
+namespace {
+
+// The attribute's value on the element; null when either is missing.
+template <typename Elements>
+auto* findValue(Elements& elements, AXElement element, std::string_view attribute) {
+  auto it = elements.find(element);
+  using Pointer = decltype(&it->second.begin()->second);
+  if (it == elements.end()) return Pointer{nullptr};
+  auto found = it->second.find(attribute);
+  return found == it->second.end() ? Pointer{nullptr} : &found->second;
+}
+
+}  // namespace
+
 void SimulatedAccessibility::setTrusted(bool trusted) {
   std::lock_guard lock(mutex_);
   trusted_ = trusted;
@@ -59,11 +73,9 @@ void SimulatedAccessibility::setAttributeFails(AXElement element, std::string at
 
 std::optional<AXValue> SimulatedAccessibility::attribute(AXElement element, const std::string& attribute) const {
   std::lock_guard lock(mutex_);
-  auto it = elements_.find(element);
-  if (it == elements_.end()) return std::nullopt;
-  auto found = it->second.find(attribute);
-  if (found == it->second.end()) return std::nullopt;
-  return found->second;
+  const AXValue* value = findValue(elements_, element, attribute);
+  if (value == nullptr) return std::nullopt;
+  return *value;
 }
 
 std::vector<std::pair<AXElement, std::string>> SimulatedAccessibility::performedActions() const {
@@ -106,21 +118,17 @@ AXElement SimulatedAccessibility::applicationElement(std::int32_t pid) {
 std::optional<AXValue> SimulatedAccessibility::copyAttribute(AXElement element, std::string_view attribute) const {
   std::lock_guard lock(mutex_);
   if (!trusted_ || failsLocked(element, attribute)) return std::nullopt;
-  auto it = elements_.find(element);
-  if (it == elements_.end()) return std::nullopt;
-  auto found = it->second.find(attribute);
-  if (found == it->second.end()) return std::nullopt;
-  return found->second;
+  const AXValue* value = findValue(elements_, element, attribute);
+  if (value == nullptr) return std::nullopt;
+  return *value;
 }
 
 bool SimulatedAccessibility::setAttribute(AXElement element, std::string_view attribute, const AXValue& value) {
   std::lock_guard lock(mutex_);
   if (!trusted_ || failsLocked(element, attribute)) return false;
-  auto it = elements_.find(element);
-  if (it == elements_.end()) return false;
-  auto found = it->second.find(attribute);
-  if (found == it->second.end()) return false;
-  found->second = value;
+  AXValue* stored = findValue(elements_, element, attribute);
+  if (stored == nullptr) return false;
+  *stored = value;
   return true;
 }
 

@@ -1,10 +1,10 @@
 #include "platform/qt_panel_window.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
@@ -47,19 +47,15 @@ class QtPanelWindow::Widget final : public QWidget {
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override {
-    answer(event, [this](const DraggingInfo& info) { return destination->draggingEntered(info); });
+    answer(event,
+           [this](const DraggingInfo& info) { return destination->draggingEntered(info) == DragOperation::copy; });
   }
   void dragMoveEvent(QDragMoveEvent* event) override {
-    answer(event, [this](const DraggingInfo& info) { return destination->draggingUpdated(info); });
+    answer(event,
+           [this](const DraggingInfo& info) { return destination->draggingUpdated(info) == DragOperation::copy; });
   }
   void dropEvent(QDropEvent* event) override {
-    const DraggingInfo info = infoOf(*event);
-    if (destination != nullptr && info.carriesAnyOf(draggedTypes) && destination->performDragOperation(info)) {
-      event->setDropAction(Qt::CopyAction);
-      event->accept();
-    } else {
-      event->ignore();
-    }
+    answer(event, [this](const DraggingInfo& info) { return destination->performDragOperation(info); });
   }
 
  private:
@@ -73,10 +69,11 @@ class QtPanelWindow::Widget final : public QWidget {
     return info;
   }
 
-  template <typename Ask>
-  void answer(QDropEvent* event, Ask ask) {
+  // Accepts the event as a copy when the destination takes a drag of a registered type.
+  template <typename Takes>
+  void answer(QDropEvent* event, Takes takes) {
     const DraggingInfo info = infoOf(*event);
-    if (destination != nullptr && info.carriesAnyOf(draggedTypes) && ask(info) == DragOperation::copy) {
+    if (destination != nullptr && info.carriesAnyOf(draggedTypes) && takes(info)) {
       event->setDropAction(Qt::CopyAction);
       event->accept();
     } else {

@@ -78,9 +78,7 @@ QtScreens::QtScreens(tk::Scheduler& scheduler) : scheduler_(scheduler) {
 
 QtScreens::~QtScreens() = default;
 
-void QtScreens::watchScreen(QObject* object) {
-  auto* screen = qobject_cast<QScreen*>(object);
-  if (screen == nullptr) return;
+void QtScreens::watchScreen(QScreen* screen) {
   QObject::connect(screen, &QScreen::geometryChanged, &context_, [this] { screensChanged(); });
   QObject::connect(screen, &QScreen::availableGeometryChanged, &context_, [this] { screensChanged(); });
   QObject::connect(screen, &QScreen::physicalDotsPerInchChanged, &context_, [this] { screensChanged(); });

@@ -10,6 +10,8 @@
 #include "platform/subscription.h"
 #include "toolkit/scheduler.h"
 
+class QScreen;
+
 namespace platform {
 
 // Screen geometry in the host's coordinates: the origin at the bottom-left of
@@ -93,7 +95,7 @@ class QtScreens final : public Screens {
   static QRectF primaryGeometry();
 
  private:
-  void watchScreen(QObject* screen);
+  void watchScreen(QScreen* screen);
   void screensChanged();
 
   tk::Scheduler& scheduler_;

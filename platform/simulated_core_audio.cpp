@@ -114,9 +114,9 @@ void SimulatedCoreAudio::setProcessRunning(AudioObjectId object, bool input, boo
 }
 
 std::size_t SimulatedCoreAudio::listenerCount(AudioObjectId object, const PropertyAddress& address) const {
-  return static_cast<std::size_t>(std::count_if(listeners_->byId.begin(), listeners_->byId.end(), [&](const auto& entry) {
-    return entry.second.key == Key{object, address};
-  }));
+  const Key key{object, address};
+  return static_cast<std::size_t>(std::count_if(listeners_->byId.begin(), listeners_->byId.end(),
+                                                [&key](const auto& entry) { return entry.second.key == key; }));
 }
 
 std::optional<PropertyValue> SimulatedCoreAudio::value(AudioObjectId object, const PropertyAddress& address) const {

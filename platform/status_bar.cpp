@@ -13,7 +13,7 @@ namespace platform {
 // --- SimulatedStatusBar ---
 
 SimulatedStatusBar::Item::~Item() {
-  if (bar_ != nullptr) bar_->items_.erase(std::remove(bar_->items_.begin(), bar_->items_.end(), this), bar_->items_.end());
+  if (bar_ != nullptr) std::erase(bar_->items_, this);
 }
 
 void SimulatedStatusBar::Item::setImage(const QImage& image, bool isTemplate) {

@@ -1,12 +1,10 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <utility>
-#include <vector>
 
+#include "toolkit/listener_list.h"
 #include "toolkit/stream.h"
 
 namespace platform {
@@ -17,39 +15,24 @@ namespace platform {
 // the platform's registrations and the toolkit's streams. Not copyable.
 using Subscription = tk::Subscription;
 
-// The listeners of one notification. notify() calls them in the order they were
-// added; a listener may add or remove listeners while it runs (a removed one is
-// not called any more, an added one only from the next notify()).
+// The toolkit's listener list, handing back a Subscription instead of an id.
+// The list is shared with the handles only weakly, so a handle may outlive it.
 template <typename... Args>
 class ListenerList final {
  public:
-  using Listener = std::function<void(Args...)>;
+  using Listener = typename tk::ListenerList<Args...>::Callback;
 
   Subscription add(Listener listener) {
-    const std::uint64_t id = state_->nextId++;
-    state_->listeners.emplace(id, std::make_shared<Listener>(std::move(listener)));
-    return Subscription([weak = std::weak_ptr<State>(state_), id] {
-      if (auto state = weak.lock()) state->listeners.erase(id);
+    const tk::ListenerId id = listeners_->add(std::move(listener));
+    return Subscription([weak = std::weak_ptr<tk::ListenerList<Args...>>(listeners_), id] {
+      if (auto listeners = weak.lock()) listeners->remove(id);
     });
   }
 
-  void notify(Args... args) const {
-    auto state = state_;
-    std::vector<std::pair<std::uint64_t, std::shared_ptr<Listener>>> snapshot(state->listeners.begin(),
-                                                                             state->listeners.end());
-    for (auto& [id, listener] : snapshot) {
-      if (state->listeners.count(id) != 0) (*listener)(args...);
-    }
-  }
-
-  std::size_t size() const { return state_->listeners.size(); }
+  void notify(Args... args) const { listeners_->notify(args...); }
 
  private:
-  struct State {
-    std::uint64_t nextId{1};
-    std::map<std::uint64_t, std::shared_ptr<Listener>> listeners;
-  };
-  std::shared_ptr<State> state_{std::make_shared<State>()};
+  std::shared_ptr<tk::ListenerList<Args...>> listeners_{std::make_shared<tk::ListenerList<Args...>>()};
 };
 
 }  // namespace platform

@@ -58,8 +58,8 @@ std::optional<WindowServerFunctions> SimulatedWindowServer::open(const std::stri
     };
   }
   if (has("SLSCopySpacesForWindows")) {
-    f.copySpacesForWindows = [this](ConnectionId, int,
-                                    const std::vector<std::int64_t>& windows) -> std::optional<std::vector<std::int64_t>> {
+    f.copySpacesForWindows = [this](ConnectionId, int, const std::vector<std::int64_t>& windows)
+        -> std::optional<std::vector<std::int64_t>> {
       std::vector<std::int64_t> result;
       for (auto window : windows) {
         for (SpaceId id : spacesOf(window)) result.push_back(id);

@@ -1,5 +1,5 @@
 // marovell-log: the system log tool as the host runs it, on Linux. It reads a
-// simulated system log (see platform/system_log_tool.h) instead of the
+// simulated system log (see platform/system_log_feed.h) instead of the
 // system's own and prints the same compact lines:
 //
 //   marovell-log show --last 60m [--info] [--debug] --style compact --predicate P --feed FILE
