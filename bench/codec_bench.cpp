@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
+#include <algorithm>
+#include <cstdint>
 #include <QImage>
 #include <QPainter>
 
@@ -23,6 +25,21 @@ tk::Bytes makeIconPng() {
   painter.drawRoundedRect(QRectF(22, 32, 36, 32), 6, 6);
   painter.drawEllipse(QPointF(68, 48), 10, 12);
   painter.end();
+  // Real app icons are shaded and textured, so their PNGs do not shrink to a
+  // flat drawing's size; a fixed grain over the shape gives a comparable size.
+  std::uint32_t seed = 0x2545F491u;
+  for (int y = 0; y < image.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      if (qAlpha(row[x]) != 255) continue;
+      seed = seed * 1664525u + 1013904223u;
+      const int grain = static_cast<int>(seed >> 28) - 8;
+      const int shade = (x + y) / 8;
+      row[x] = qRgb(std::clamp(qRed(row[x]) - shade + grain, 0, 255),
+                    std::clamp(qGreen(row[x]) - shade + grain, 0, 255),
+                    std::clamp(qBlue(row[x]) - shade / 2 + grain, 0, 255));
+    }
+  }
 
   QByteArray png;
   QBuffer buffer(&png);
