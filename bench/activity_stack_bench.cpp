@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/manual_scheduler.h"
+#include "toolkit/testing/manual_scheduler.h"
 #include "ui/engine/activity_stack.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "toolkit/standard_codec.h"
+#include "toolkit/foundation/standard_codec.h"
 
 namespace {
 

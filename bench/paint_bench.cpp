@@ -5,13 +5,13 @@
 
 #include <QPainter>
 
-#include "toolkit/blur.h"
-#include "toolkit/icon.h"
-#include "toolkit/layout_views.h"
-#include "toolkit/paint_views.h"
-#include "toolkit/path_metrics.h"
-#include "toolkit/text.h"
-#include "toolkit/view_tester.h"
+#include "toolkit/views/blur.h"
+#include "toolkit/views/icon.h"
+#include "toolkit/views/layout_views.h"
+#include "toolkit/views/paint_views.h"
+#include "toolkit/views/path_metrics.h"
+#include "toolkit/views/text.h"
+#include "toolkit/testing/view_tester.h"
 
 namespace {
 

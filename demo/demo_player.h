@@ -6,8 +6,8 @@
 
 #include <optional>
 
-#include "platform/logger.h"
-#include "toolkit/scheduler.h"
+#include "platform/processes/logger.h"
+#include "toolkit/scheduling/scheduler.h"
 
 namespace demo {
 

@@ -10,8 +10,8 @@
 #include "demo/world_script.h"
 #include "macos/Runner/DesktopPlatform.h"
 #include "macos/Runner/MainInterface.h"
-#include "platform/system_log_feed.h"
-#include "platform/system_log_tool.h"
+#include "platform/processes/system_log_feed.h"
+#include "platform/processes/system_log_tool.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

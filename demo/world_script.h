@@ -6,14 +6,14 @@
 
 #include "demo/demo_player.h"
 #include "macos/Runner/MainPanelWindow.h"
-#include "platform/accessibility.h"
-#include "platform/logger.h"
-#include "platform/mouse_monitor.h"
-#include "platform/process_paths.h"
-#include "platform/running_applications.h"
-#include "platform/simulated_core_audio.h"
-#include "platform/system_log_feed.h"
-#include "toolkit/scheduler.h"
+#include "platform/applications/accessibility.h"
+#include "platform/processes/logger.h"
+#include "platform/windows/mouse_monitor.h"
+#include "platform/processes/process_paths.h"
+#include "platform/applications/running_applications.h"
+#include "platform/audio/simulated_core_audio.h"
+#include "platform/processes/system_log_feed.h"
+#include "toolkit/scheduling/scheduler.h"
 
 namespace demo {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "toolkit/standard_codec.h"
+#include "toolkit/foundation/standard_codec.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <QtGlobal>
 #include <memory>
 
-#include "toolkit/engine.h"
-#include "toolkit/view_root.h"
+#include "toolkit/engine/engine.h"
+#include "toolkit/engine/view_root.h"
 #include "ui/shell/orbel_shell.h"
 #include "ui/ui_messenger.h"
 

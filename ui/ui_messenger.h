@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "toolkit/binary_messenger.h"
+#include "toolkit/channels/binary_messenger.h"
 
 namespace ui {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/application.h"
-#include "platform/logger.h"
-#include "platform/process_runner.h"
+#include "platform/applications/application.h"
+#include "platform/processes/logger.h"
+#include "platform/processes/process_runner.h"
 
 namespace runner {
 

@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "platform/core_audio.h"
-#include "platform/process_paths.h"
-#include "toolkit/event_channel.h"
-#include "toolkit/scheduler.h"
+#include "platform/audio/core_audio.h"
+#include "platform/processes/process_paths.h"
+#include "toolkit/channels/event_channel.h"
+#include "toolkit/scheduling/scheduler.h"
 
 namespace runner {
 

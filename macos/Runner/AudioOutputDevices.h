@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/core_audio.h"
+#include "platform/audio/core_audio.h"
 
 namespace runner {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core_audio.h"
-#include "platform/process_paths.h"
+#include "platform/audio/core_audio.h"
+#include "platform/processes/process_paths.h"
 
 namespace runner {
 

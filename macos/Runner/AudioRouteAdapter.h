@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/core_audio.h"
-#include "toolkit/event_channel.h"
-#include "toolkit/scheduler.h"
+#include "platform/audio/core_audio.h"
+#include "toolkit/channels/event_channel.h"
+#include "toolkit/scheduling/scheduler.h"
 
 namespace runner {
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "macos/Runner/AudioRouteAdapter.h"
-#include "platform/core_audio.h"
-#include "toolkit/binary_messenger.h"
-#include "toolkit/event_channel.h"
-#include "toolkit/method_channel.h"
+#include "platform/audio/core_audio.h"
+#include "toolkit/channels/binary_messenger.h"
+#include "toolkit/channels/event_channel.h"
+#include "toolkit/channels/method_channel.h"
 
 namespace runner {
 

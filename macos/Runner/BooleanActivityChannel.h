@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "toolkit/binary_messenger.h"
-#include "toolkit/event_channel.h"
+#include "toolkit/channels/binary_messenger.h"
+#include "toolkit/channels/event_channel.h"
 
 namespace runner {
 

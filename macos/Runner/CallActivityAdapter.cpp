@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "ui/providers/call_activity_keys.h"
+#include "channels/call_activity_keys.h"
 
 namespace runner {
 

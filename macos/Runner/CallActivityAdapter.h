@@ -10,11 +10,11 @@
 #include "macos/Runner/CallSystemWatchers.h"
 #include "macos/Runner/CallIconProvider.h"
 #include "macos/Runner/CallSessionTracker.h"
-#include "platform/accessibility.h"
-#include "platform/running_applications.h"
-#include "toolkit/scheduler.h"
-#include "toolkit/value.h"
-#include "toolkit/work_queue.h"
+#include "platform/applications/accessibility.h"
+#include "platform/applications/running_applications.h"
+#include "toolkit/scheduling/scheduler.h"
+#include "toolkit/foundation/value.h"
+#include "toolkit/scheduling/work_queue.h"
 
 namespace runner {
 

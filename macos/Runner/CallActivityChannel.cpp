@@ -1,6 +1,6 @@
 #include "macos/Runner/CallActivityChannel.h"
 
-#include "ui/providers/call_activity_keys.h"
+#include "channels/call_activity_keys.h"
 
 namespace runner {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/running_applications.h"
-#include "toolkit/value.h"
+#include "platform/applications/running_applications.h"
+#include "toolkit/foundation/value.h"
 
 namespace runner {
 

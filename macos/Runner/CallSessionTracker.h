@@ -8,7 +8,7 @@
 
 #include "macos/Runner/CallCatalog.h"
 #include "macos/Runner/CallServiceMatcher.h"
-#include "toolkit/scheduler.h"
+#include "toolkit/scheduling/scheduler.h"
 
 namespace runner {
 

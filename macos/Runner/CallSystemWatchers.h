@@ -12,13 +12,13 @@
 
 #include "macos/Runner/CallCatalog.h"
 #include "macos/Runner/CallSessionTracker.h"
-#include "platform/accessibility.h"
-#include "platform/core_audio.h"
-#include "platform/process_paths.h"
-#include "platform/running_applications.h"
-#include "platform/script_runner.h"
-#include "toolkit/scheduler.h"
-#include "toolkit/work_queue.h"
+#include "platform/applications/accessibility.h"
+#include "platform/audio/core_audio.h"
+#include "platform/processes/process_paths.h"
+#include "platform/applications/running_applications.h"
+#include "platform/applications/script_runner.h"
+#include "toolkit/scheduling/scheduler.h"
+#include "toolkit/scheduling/work_queue.h"
 
 namespace runner {
 

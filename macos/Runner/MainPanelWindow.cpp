@@ -5,7 +5,7 @@
 
 #include "macos/Runner/OrbelSpace.h"
 #include "macos/Runner/StatusItemController.h"
-#include "toolkit/event_channel.h"
+#include "toolkit/channels/event_channel.h"
 
 namespace runner {
 

@@ -15,10 +15,10 @@
 #include "macos/Runner/NowPlayingChannel.h"
 #include "macos/Runner/OrbelWindowChannel.h"
 #include "macos/Runner/ScreenCaptureActivityChannel.h"
-#include "platform/cubic_curve.h"
-#include "platform/dragging.h"
-#include "toolkit/engine.h"
-#include "toolkit/scheduler.h"
+#include "platform/windows/cubic_curve.h"
+#include "platform/windows/dragging.h"
+#include "toolkit/engine/engine.h"
+#include "toolkit/scheduling/scheduler.h"
 
 namespace runner {
 

@@ -3,8 +3,8 @@
 #include <functional>
 #include <optional>
 
-#include "platform/core_audio.h"
-#include "toolkit/scheduler.h"
+#include "platform/audio/core_audio.h"
+#include "toolkit/scheduling/scheduler.h"
 
 namespace runner {
 

@@ -15,7 +15,7 @@
 #include <cmath>
 
 #include "macos/Runner/DecimalText.h"
-#include "toolkit/standard_codec.h"
+#include "toolkit/foundation/standard_codec.h"
 
 namespace runner {
 

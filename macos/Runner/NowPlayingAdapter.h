@@ -10,9 +10,9 @@
 #include <optional>
 
 #include "macos/Runner/LineCutter.h"
-#include "platform/piped_process.h"
-#include "toolkit/scheduler.h"
-#include "toolkit/value.h"
+#include "platform/processes/piped_process.h"
+#include "toolkit/scheduling/scheduler.h"
+#include "toolkit/foundation/value.h"
 
 namespace runner {
 

@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/logger.h"
-#include "platform/panel_window.h"
-#include "platform/window_server.h"
+#include "platform/processes/logger.h"
+#include "platform/windows/panel_window.h"
+#include "platform/windows/window_server.h"
 
 namespace runner {
 

@@ -3,13 +3,13 @@
 #include <memory>
 #include <optional>
 
-#include "platform/cubic_curve.h"
-#include "platform/mouse_monitor.h"
-#include "platform/screens.h"
-#include "platform/subscription.h"
-#include "toolkit/binary_messenger.h"
-#include "toolkit/method_channel.h"
-#include "toolkit/value.h"
+#include "platform/windows/cubic_curve.h"
+#include "platform/windows/mouse_monitor.h"
+#include "platform/windows/screens.h"
+#include "platform/support/subscription.h"
+#include "toolkit/channels/binary_messenger.h"
+#include "toolkit/channels/method_channel.h"
+#include "toolkit/foundation/value.h"
 
 namespace runner {
 

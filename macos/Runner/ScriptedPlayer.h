@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/running_applications.h"
-#include "platform/script_runner.h"
-#include "toolkit/future.h"
-#include "toolkit/work_queue.h"
+#include "platform/applications/running_applications.h"
+#include "platform/applications/script_runner.h"
+#include "toolkit/foundation/future.h"
+#include "toolkit/scheduling/work_queue.h"
 
 namespace runner {
 

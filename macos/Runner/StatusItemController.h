@@ -3,10 +3,10 @@
 #include <QImage>
 #include <memory>
 
-#include "platform/application.h"
-#include "platform/image_assets.h"
-#include "platform/logger.h"
-#include "platform/status_bar.h"
+#include "platform/applications/application.h"
+#include "platform/windows/image_assets.h"
+#include "platform/processes/logger.h"
+#include "platform/windows/status_bar.h"
 
 namespace runner {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "macos/Runner/LineCutter.h"
-#include "platform/piped_process.h"
-#include "platform/system_log_tool.h"
-#include "toolkit/scheduler.h"
+#include "platform/processes/piped_process.h"
+#include "platform/processes/system_log_tool.h"
+#include "toolkit/scheduling/scheduler.h"
 
 namespace runner {
 

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "macos/Runner/SystemLogWatcher.h"
-#include "platform/system_log_tool.h"
-#include "toolkit/scheduler.h"
+#include "platform/processes/system_log_tool.h"
+#include "toolkit/scheduling/scheduler.h"
 
 namespace runner {
 

@@ -5,11 +5,11 @@
 
 #include "macos/Runner/AudioOutputDevices.h"
 #include "macos/Runner/AudioRouteChannel.h"
-#include "platform/simulated_core_audio.h"
-#include "toolkit/event_channel.h"
-#include "toolkit/manual_scheduler.h"
-#include "toolkit/message_bus.h"
-#include "toolkit/method_channel.h"
+#include "platform/audio/simulated_core_audio.h"
+#include "toolkit/channels/event_channel.h"
+#include "toolkit/testing/manual_scheduler.h"
+#include "toolkit/channels/message_bus.h"
+#include "toolkit/channels/method_channel.h"
 
 namespace runner {
 namespace {

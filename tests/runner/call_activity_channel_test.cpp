@@ -10,9 +10,9 @@
 
 #include "call_detection_fixture.h"
 #include "simulated_host.h"
-#include "toolkit/event_channel.h"
-#include "toolkit/message_bus.h"
-#include "toolkit/method_channel.h"
+#include "toolkit/channels/event_channel.h"
+#include "toolkit/channels/message_bus.h"
+#include "toolkit/channels/method_channel.h"
 #include "ui/engine/activity_stack.h"
 #include "ui/providers/call_pill_controller.h"
 #include "ui/providers/call_provider.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "simulated_desktop_services.h"
-#include "toolkit/manual_scheduler.h"
+#include "toolkit/testing/manual_scheduler.h"
 
 namespace runner::testing_support {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/simulated_core_audio.h"
-#include "toolkit/manual_scheduler.h"
+#include "platform/audio/simulated_core_audio.h"
+#include "toolkit/testing/manual_scheduler.h"
 
 namespace runner {
 namespace {

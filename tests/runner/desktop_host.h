@@ -6,7 +6,7 @@
 #include "macos/Runner/MainInterface.h"
 #include "platform/test_qt_app.h"
 #include "temporary_system_log.h"
-#include "toolkit/scheduler.h"
+#include "toolkit/scheduling/scheduler.h"
 
 namespace runner::testing_support {
 

@@ -10,8 +10,8 @@
 
 #include "runner/now_playing_fixture.h"
 #include "simulated_host.h"
-#include "toolkit/event_channel.h"
-#include "toolkit/method_channel.h"
+#include "toolkit/channels/event_channel.h"
+#include "toolkit/channels/method_channel.h"
 
 namespace runner {
 namespace {

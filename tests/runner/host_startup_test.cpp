@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include "desktop_host.h"
-#include "toolkit/manual_scheduler.h"
-#include "toolkit/method_channel.h"
+#include "toolkit/testing/manual_scheduler.h"
+#include "toolkit/channels/method_channel.h"
 
 extern char** environ;
 

@@ -14,10 +14,10 @@
 #include "macos/Runner/NowPlayingAdapter.h"
 #include "macos/Runner/NowPlayingChannel.h"
 #include "runner/now_playing_fixture.h"
-#include "toolkit/event_channel.h"
-#include "toolkit/manual_scheduler.h"
-#include "toolkit/message_bus.h"
-#include "toolkit/method_channel.h"
+#include "toolkit/channels/event_channel.h"
+#include "toolkit/testing/manual_scheduler.h"
+#include "toolkit/channels/message_bus.h"
+#include "toolkit/channels/method_channel.h"
 
 namespace runner {
 namespace {

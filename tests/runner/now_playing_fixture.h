@@ -9,7 +9,7 @@
 #include <string>
 
 #include "macos/Runner/NowPlayingChannel.h"
-#include "platform/event_monitors.h"
+#include "platform/applications/event_monitors.h"
 #include "simulated_desktop_services.h"
 
 namespace runner::testing_support {

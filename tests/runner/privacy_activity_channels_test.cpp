@@ -8,11 +8,11 @@
 #include "macos/Runner/CameraActivityChannel.h"
 #include "macos/Runner/MicrophoneActivityChannel.h"
 #include "macos/Runner/ScreenCaptureActivityChannel.h"
-#include "platform/simulated_core_audio.h"
-#include "platform/system_log_tool.h"
-#include "toolkit/event_channel.h"
-#include "toolkit/manual_scheduler.h"
-#include "toolkit/message_bus.h"
+#include "platform/audio/simulated_core_audio.h"
+#include "platform/processes/system_log_tool.h"
+#include "toolkit/channels/event_channel.h"
+#include "toolkit/testing/manual_scheduler.h"
+#include "toolkit/channels/message_bus.h"
 
 namespace runner {
 namespace {

@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "desktop_host.h"
-#include "toolkit/frame_scheduler.h"
-#include "toolkit/manual_scheduler.h"
+#include "toolkit/scheduling/frame_scheduler.h"
+#include "toolkit/testing/manual_scheduler.h"
 
 namespace runner {
 namespace {

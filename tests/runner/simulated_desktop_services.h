@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/accessibility.h"
-#include "platform/process_paths.h"
-#include "platform/running_applications.h"
-#include "platform/script_runner.h"
-#include "platform/simulated_core_audio.h"
+#include "platform/applications/accessibility.h"
+#include "platform/processes/process_paths.h"
+#include "platform/applications/running_applications.h"
+#include "platform/applications/script_runner.h"
+#include "platform/audio/simulated_core_audio.h"
 
 namespace runner::testing_support {
 

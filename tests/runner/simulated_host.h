@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "macos/Runner/MainInterface.h"
-#include "platform/simulated_core_audio.h"
+#include "platform/audio/simulated_core_audio.h"
 #include "platform/test_qt_app.h"
 #include "temporary_system_log.h"
-#include "toolkit/manual_scheduler.h"
-#include "toolkit/method_channel.h"
+#include "toolkit/testing/manual_scheduler.h"
+#include "toolkit/channels/method_channel.h"
 
 namespace runner {
 

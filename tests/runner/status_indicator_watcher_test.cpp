@@ -11,8 +11,8 @@
 
 #include "macos/Runner/SystemLogWatcher.h"
 #include "macos/Runner/WindowServerStatusIndicatorAdapter.h"
-#include "platform/system_log_tool.h"
-#include "toolkit/manual_scheduler.h"
+#include "platform/processes/system_log_tool.h"
+#include "toolkit/testing/manual_scheduler.h"
 
 namespace runner {
 namespace {

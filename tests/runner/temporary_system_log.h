@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/system_log_tool.h"
+#include "platform/processes/system_log_tool.h"
 
 namespace runner::testing_support {
 

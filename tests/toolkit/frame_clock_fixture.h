@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "toolkit/frame_scheduler.h"
-#include "toolkit/manual_scheduler.h"
+#include "toolkit/scheduling/frame_scheduler.h"
+#include "toolkit/testing/manual_scheduler.h"
 
 namespace tk {
 

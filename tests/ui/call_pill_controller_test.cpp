@@ -4,7 +4,7 @@
 
 #include <deque>
 
-#include "toolkit/manual_scheduler.h"
+#include "toolkit/testing/manual_scheduler.h"
 
 namespace ui {
 namespace {

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <limits>
 
-#include "toolkit/event_channel.h"
-#include "toolkit/manual_scheduler.h"
-#include "toolkit/message_bus.h"
-#include "toolkit/method_channel.h"
-#include "ui/providers/call_activity_keys.h"
+#include "toolkit/channels/event_channel.h"
+#include "toolkit/testing/manual_scheduler.h"
+#include "toolkit/channels/message_bus.h"
+#include "toolkit/channels/method_channel.h"
+#include "channels/call_activity_keys.h"
 #include "ui/ui_messenger.h"
 
 namespace ui {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "toolkit/frame_scheduler.h"
-#include "toolkit/manual_scheduler.h"
-#include "toolkit/motion_settings.h"
-#include "toolkit/view_tester.h"
+#include "toolkit/scheduling/frame_scheduler.h"
+#include "toolkit/testing/manual_scheduler.h"
+#include "toolkit/motion/motion_settings.h"
+#include "toolkit/testing/view_tester.h"
 #include "ui/shell/hold_cue.h"
 #include "ui/shell/hold_cue_clock.h"
 

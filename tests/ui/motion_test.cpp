@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "toolkit/curves.h"
+#include "toolkit/motion/curves.h"
 #include "ui/shell/spring_curve.h"
 
 namespace ui {

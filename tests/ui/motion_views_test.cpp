@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "toolkit/animation_controller.h"
-#include "toolkit/layout_views.h"
-#include "toolkit/paint_views.h"
-#include "toolkit/text.h"
-#include "toolkit/view_tester.h"
+#include "toolkit/motion/animation_controller.h"
+#include "toolkit/views/layout_views.h"
+#include "toolkit/views/paint_views.h"
+#include "toolkit/views/text.h"
+#include "toolkit/testing/view_tester.h"
 #include "ui/shell/motion.h"
 #include "ui/shell/motion_widgets.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/manual_scheduler.h"
-#include "toolkit/message_bus.h"
-#include "toolkit/method_channel.h"
+#include "toolkit/testing/manual_scheduler.h"
+#include "toolkit/channels/message_bus.h"
+#include "toolkit/channels/method_channel.h"
 #include "ui/ui_messenger.h"
 
 namespace ui {

@@ -3,8 +3,8 @@
 #include <QImage>
 #include <QPainter>
 
-#include "toolkit/motion_settings.h"
-#include "toolkit/view_tester.h"
+#include "toolkit/motion/motion_settings.h"
+#include "toolkit/testing/view_tester.h"
 #include "ui/shell/perimeter_painting.h"
 #include "ui/shell/perimeter_timer.h"
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/shell_test_host.h"
-#include "toolkit/layout_views.h"
-#include "toolkit/motion_settings.h"
-#include "toolkit/paint_views.h"
-#include "toolkit/view_tester.h"
+#include "toolkit/views/layout_views.h"
+#include "toolkit/motion/motion_settings.h"
+#include "toolkit/views/paint_views.h"
+#include "toolkit/testing/view_tester.h"
 #include "ui/shell/hold_cue.h"
 #include "ui/shell/orbel_shell.h"
 #include "ui/shell/perimeter_timer.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/event_channel.h"
-#include "toolkit/manual_scheduler.h"
-#include "toolkit/message_bus.h"
-#include "toolkit/method_channel.h"
-#include "ui/providers/call_activity_keys.h"
+#include "toolkit/channels/event_channel.h"
+#include "toolkit/testing/manual_scheduler.h"
+#include "toolkit/channels/message_bus.h"
+#include "toolkit/channels/method_channel.h"
+#include "channels/call_activity_keys.h"
 #include "ui/shell/orbel_window_channel.h"
 #include "ui/ui_messenger.h"
 

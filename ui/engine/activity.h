@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "toolkit/scheduler.h"
-#include "toolkit/view.h"
+#include "toolkit/scheduling/scheduler.h"
+#include "toolkit/views/view.h"
 #include "ui/shell/lifecycle_state.h"
 
 namespace ui {

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/change_notifier.h"
-#include "toolkit/scheduler.h"
+#include "toolkit/foundation/change_notifier.h"
+#include "toolkit/scheduling/scheduler.h"
 #include "ui/engine/activity.h"
 
 namespace ui {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/future.h"
-#include "toolkit/scheduler.h"
+#include "toolkit/foundation/future.h"
+#include "toolkit/scheduling/scheduler.h"
 #include "ui/engine/activity.h"
 #include "ui/engine/activity_stack.h"
 #include "ui/providers/call_provider.h"

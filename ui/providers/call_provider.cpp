@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "toolkit/event_channel.h"
-#include "toolkit/method_channel.h"
-#include "ui/providers/call_activity_keys.h"
+#include "toolkit/channels/event_channel.h"
+#include "toolkit/channels/method_channel.h"
+#include "channels/call_activity_keys.h"
 #include "ui/ui_messenger.h"
 
 namespace ui {

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/future.h"
-#include "toolkit/scheduler.h"
-#include "toolkit/stream.h"
-#include "toolkit/value.h"
+#include "toolkit/foundation/future.h"
+#include "toolkit/scheduling/scheduler.h"
+#include "toolkit/foundation/stream.h"
+#include "toolkit/foundation/value.h"
 
 namespace ui {
 

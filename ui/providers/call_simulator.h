@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "toolkit/future.h"
+#include "toolkit/foundation/future.h"
 
 namespace ui {
 

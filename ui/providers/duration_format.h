@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "toolkit/scheduler.h"
+#include "toolkit/scheduling/scheduler.h"
 
 namespace ui {
 

@@ -1,8 +1,8 @@
 #include "ui/shell/hold_cue.h"
 
-#include "toolkit/layout_views.h"
-#include "toolkit/motion_settings.h"
-#include "toolkit/paint_views.h"
+#include "toolkit/views/layout_views.h"
+#include "toolkit/motion/motion_settings.h"
+#include "toolkit/views/paint_views.h"
 #include "ui/shell/hold_cue_clock.h"
 
 namespace ui {

@@ -3,8 +3,8 @@
 #include <memory>
 #include <optional>
 
-#include "toolkit/scheduler.h"
-#include "toolkit/view.h"
+#include "toolkit/scheduling/scheduler.h"
+#include "toolkit/views/view.h"
 #include "ui/engine/activity.h"
 
 namespace ui {

@@ -4,8 +4,8 @@
 #include <functional>
 #include <optional>
 
-#include "toolkit/animation_controller.h"
-#include "toolkit/scheduler.h"
+#include "toolkit/motion/animation_controller.h"
+#include "toolkit/scheduling/scheduler.h"
 #include "ui/engine/activity.h"
 
 class QPainter;

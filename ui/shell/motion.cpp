@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "toolkit/animated_builder.h"
-#include "toolkit/paint_views.h"
+#include "toolkit/motion/animated_builder.h"
+#include "toolkit/views/paint_views.h"
 
 namespace ui {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "toolkit/animation.h"
-#include "toolkit/curves.h"
-#include "toolkit/view.h"
+#include "toolkit/motion/animation.h"
+#include "toolkit/motion/curves.h"
+#include "toolkit/views/view.h"
 
 namespace ui {
 

@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "toolkit/animated_builder.h"
-#include "toolkit/animated_switcher.h"
-#include "toolkit/animation_controller.h"
-#include "toolkit/curves.h"
-#include "toolkit/implicit_animations.h"
-#include "toolkit/input_views.h"
-#include "toolkit/layout_views.h"
+#include "toolkit/motion/animated_builder.h"
+#include "toolkit/motion/animated_switcher.h"
+#include "toolkit/motion/animation_controller.h"
+#include "toolkit/motion/curves.h"
+#include "toolkit/motion/implicit_animations.h"
+#include "toolkit/views/input_views.h"
+#include "toolkit/views/layout_views.h"
 
 namespace ui {
 

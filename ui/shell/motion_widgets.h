@@ -5,10 +5,10 @@
 #include <memory>
 #include <optional>
 
-#include "toolkit/paint_views.h"
-#include "toolkit/scheduler.h"
-#include "toolkit/text.h"
-#include "toolkit/view.h"
+#include "toolkit/views/paint_views.h"
+#include "toolkit/scheduling/scheduler.h"
+#include "toolkit/views/text.h"
+#include "toolkit/views/view.h"
 
 namespace ui {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "toolkit/view.h"
+#include "toolkit/views/view.h"
 
 namespace tk {
 class Element;

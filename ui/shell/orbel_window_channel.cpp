@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "toolkit/method_channel.h"
+#include "toolkit/channels/method_channel.h"
 #include "ui/ui_messenger.h"
 
 namespace ui {

@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "toolkit/curves.h"
-#include "toolkit/future.h"
-#include "toolkit/scheduler.h"
+#include "toolkit/motion/curves.h"
+#include "toolkit/foundation/future.h"
+#include "toolkit/scheduling/scheduler.h"
 #include "ui/shell/pill_geometry.h"
 
 namespace ui {

@@ -6,7 +6,7 @@
 #include <numbers>
 #include <vector>
 
-#include "toolkit/blur.h"
+#include "toolkit/views/blur.h"
 
 namespace ui {
 namespace {

@@ -4,7 +4,7 @@
 #include <QSizeF>
 #include <optional>
 
-#include "toolkit/scheduler.h"
+#include "toolkit/scheduling/scheduler.h"
 
 class QPainter;
 

@@ -1,9 +1,9 @@
 #include "ui/shell/perimeter_timer.h"
 
-#include "toolkit/animation_controller.h"
-#include "toolkit/layout_views.h"
-#include "toolkit/motion_settings.h"
-#include "toolkit/paint_views.h"
+#include "toolkit/motion/animation_controller.h"
+#include "toolkit/views/layout_views.h"
+#include "toolkit/motion/motion_settings.h"
+#include "toolkit/views/paint_views.h"
 #include "ui/shell/perimeter_painting.h"
 
 namespace ui {

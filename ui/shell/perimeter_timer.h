@@ -4,8 +4,8 @@
 #include <memory>
 #include <optional>
 
-#include "toolkit/scheduler.h"
-#include "toolkit/view.h"
+#include "toolkit/scheduling/scheduler.h"
+#include "toolkit/views/view.h"
 
 namespace ui {
 

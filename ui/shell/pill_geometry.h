@@ -3,8 +3,8 @@
 #include <QRectF>
 #include <QSizeF>
 
-#include "toolkit/result.h"
-#include "toolkit/value.h"
+#include "toolkit/foundation/result.h"
+#include "toolkit/foundation/value.h"
 
 namespace ui {
 

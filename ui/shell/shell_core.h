@@ -3,8 +3,8 @@
 #include <memory>
 #include <optional>
 
-#include "toolkit/scheduler.h"
-#include "toolkit/stream.h"
+#include "toolkit/scheduling/scheduler.h"
+#include "toolkit/foundation/stream.h"
 #include "ui/engine/activity_stack.h"
 #include "ui/providers/call_pill_controller.h"
 #include "ui/shell/shell_lifecycle.h"

@@ -1,6 +1,6 @@
 #include "ui/shell/shell_lifecycle.h"
 
-#include "toolkit/curves.h"
+#include "toolkit/motion/curves.h"
 #include "ui/shell/orbel_window_channel.h"
 
 namespace ui {

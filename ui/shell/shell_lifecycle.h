@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "toolkit/future.h"
-#include "toolkit/scheduler.h"
+#include "toolkit/foundation/future.h"
+#include "toolkit/scheduling/scheduler.h"
 #include "ui/engine/activity_stack.h"
 #include "ui/shell/lifecycle_state.h"
 #include "ui/shell/pill_geometry.h"

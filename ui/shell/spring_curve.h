@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "toolkit/curves.h"
-#include "toolkit/scheduler.h"
+#include "toolkit/motion/curves.h"
+#include "toolkit/scheduling/scheduler.h"
 
 namespace ui {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "toolkit/curves.h"
+#include "toolkit/motion/curves.h"
 #include "ui/shell/motion.h"
 #include "ui/shell/spring_curve.h"
 

@@ -1,9 +1,0 @@
-#include "platform/cubic_curve.h"
-
-#include "toolkit/curves.h"
-
-namespace platform {
-
-double CubicCurve::transform(double t) const { return tk::Cubic(x1, y1, x2, y2).transform(t); }
-
-}  // namespace platform

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <QRectF>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "platform/windows/cubic_curve.h"
+#include "platform/windows/dragging.h"
+#include "platform/windows/frame_animator.h"
+#include "toolkit/scheduling/scheduler.h"
+
+class QWidget;
+
+namespace platform {
+
+// The status-window level: above ordinary windows and the top bar.
+inline constexpr int kStatusWindowLevel = 25;
+
+// Where a panel lives among workspaces and how the window cycle treats it.
+namespace collection_behavior {
+inline constexpr unsigned kCanJoinAllSpaces = 1u << 0;
+inline constexpr unsigned kStationary = 1u << 4;
+inline constexpr unsigned kIgnoresCycle = 1u << 6;
+inline constexpr unsigned kFullScreenAuxiliary = 1u << 8;
+}  // namespace collection_behavior
+
+// How a panel looks and behaves.
+struct PanelConfiguration {
+  // Never activates the program when shown or clicked; no title bar, border or resizing.
+  bool nonActivating{true};
+  bool opaque{false};
+  bool clearBackground{true};
+  bool hasShadow{false};
+  bool movableByBackground{false};
+  bool releasedWhenClosed{false};
+  bool hidesOnDeactivate{false};
+  // The content view draws on a clear layer.
+  bool clearContentBackground{true};
+  int level{0};
+  unsigned collectionBehavior{0};
+
+  bool operator==(const PanelConfiguration&) const = default;
+};
+
+// A borderless panel that floats above other windows without taking the
+// keyboard unless its key policy allows it. Frames are in the host's
+// bottom-left coordinates (see Screen). Loop-thread only.
+class PanelWindow {
+ public:
+  virtual ~PanelWindow() = default;
+
+  virtual QRectF frame() const = 0;
+  // Sets the frame at once and redraws; stops a running frame animation.
+  virtual void setFrame(const QRectF& frame) = 0;
+  // Moves to `frame` over `duration` along `curve`, redrawing as it goes.
+  virtual void animateFrame(const QRectF& frame, tk::Duration duration, CubicCurve curve) = 0;
+
+  virtual void configure(const PanelConfiguration& configuration) = 0;
+  virtual PanelConfiguration configuration() const = 0;
+
+  // The view that fills the panel; the panel does not own it. nullptr removes it.
+  virtual void setContentView(QWidget* view) = 0;
+  virtual QWidget* contentView() const = 0;
+
+  // Asked whenever the panel would take the keyboard; without a policy it never does.
+  virtual void setKeyPolicy(std::function<bool()> canBecomeKey) = 0;
+  virtual bool isKeyWindow() const = 0;
+  // Takes the keyboard when the key policy allows it.
+  virtual void makeKeyWindow() = 0;
+  virtual void resignKeyWindow() = 0;
+
+  // Shows the panel in front (without activating the program).
+  virtual void orderFront() = 0;
+  virtual bool isVisible() const = 0;
+  // The window server's number of the panel; 0 while it is not on screen.
+  virtual std::int64_t windowNumber() const = 0;
+
+  // Only drags carrying one of these types reach the destination.
+  virtual void registerForDraggedTypes(const QStringList& types) = 0;
+  // The destination is borrowed; nullptr removes it.
+  virtual void setDragDestination(DragDestination* destination) = 0;
+};
+
+// A panel with no window behind it, whose state tests read and set directly.
+// Frame animations really run, on the given scheduler.
+class SimulatedPanelWindow final : public PanelWindow {
+ public:
+  struct Animation {
+    QRectF from;
+    QRectF to;
+    tk::Duration duration{0};
+    CubicCurve curve;
+  };
+
+  explicit SimulatedPanelWindow(tk::Scheduler& scheduler = tk::Scheduler::instance(),
+                                QRectF initialFrame = QRectF(0, 0, 100, 100));
+
+  QRectF frame() const override { return frame_; }
+  void setFrame(const QRectF& frame) override;
+  void animateFrame(const QRectF& frame, tk::Duration duration, CubicCurve curve) override;
+  void configure(const PanelConfiguration& configuration) override { configuration_ = configuration; }
+  PanelConfiguration configuration() const override { return configuration_; }
+  void setContentView(QWidget* view) override { content_ = view; }
+  QWidget* contentView() const override { return content_; }
+  void setKeyPolicy(std::function<bool()> canBecomeKey) override { keyPolicy_ = std::move(canBecomeKey); }
+  bool isKeyWindow() const override { return isKey_; }
+  void makeKeyWindow() override;
+  void resignKeyWindow() override;
+  void orderFront() override;
+  bool isVisible() const override { return visible_; }
+  std::int64_t windowNumber() const override { return visible_ ? windowNumber_ : 0; }
+  void registerForDraggedTypes(const QStringList& types) override { draggedTypes_ = types; }
+  void setDragDestination(DragDestination* destination) override { destination_ = destination; }
+
+  // What tests look at.
+  const std::optional<Animation>& lastAnimation() const { return lastAnimation_; }
+  bool isAnimating() const { return animator_.isAnimating(); }
+  int makeKeyCount() const { return makeKeyCount_; }
+  int resignKeyCount() const { return resignKeyCount_; }
+  int frameSetCount() const { return frameSetCount_; }
+  const QStringList& draggedTypes() const { return draggedTypes_; }
+  // The number the panel gets when it is ordered front (default 1).
+  void setWindowNumber(std::int64_t number) { windowNumber_ = number; }
+
+  // A drag over and a drop on the panel, as the window server would deliver
+  // them: drags without a registered type never reach the destination.
+  DragOperation simulateDragEntered(const DraggingInfo& info);
+  bool simulateDrop(const DraggingInfo& info);
+
+ private:
+  QRectF frame_;
+  PanelConfiguration configuration_;
+  QWidget* content_{nullptr};
+  std::function<bool()> keyPolicy_;
+  bool isKey_{false};
+  bool visible_{false};
+  std::int64_t windowNumber_{1};
+  QStringList draggedTypes_;
+  DragDestination* destination_{nullptr};
+  std::optional<Animation> lastAnimation_;
+  int makeKeyCount_{0};
+  int resignKeyCount_{0};
+  int frameSetCount_{0};
+  FrameAnimator animator_;
+};
+
+}  // namespace platform

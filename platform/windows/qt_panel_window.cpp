@@ -1,0 +1,197 @@
+#include "platform/windows/qt_panel_window.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/windows/screens.h"
+
+namespace platform {
+
+namespace {
+
+// Qt places windows on whole logical pixels, within the largest size a widget
+// may have; a frame far beyond it (or not a number) must not overflow.
+int wholePixels(double value) {
+  if (std::isnan(value)) return 0;
+  constexpr double kLimit = QWIDGETSIZE_MAX;
+  return static_cast<int>(std::lround(std::clamp(value, -kLimit, kLimit)));
+}
+
+}  // namespace
+
+class QtPanelWindow::Widget final : public QWidget {
+ public:
+  Widget() {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::Tool | Qt::WindowDoesNotAcceptFocus);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+  }
+
+  std::function<bool()> keyPolicy;
+  QStringList draggedTypes;
+  DragDestination* destination{nullptr};
+  // Guarded: the view may be destroyed by its owner while installed.
+  QPointer<QWidget> content;
+
+  bool mayBecomeKey() const { return keyPolicy && keyPolicy(); }
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override {
+    answer(event,
+           [this](const DraggingInfo& info) { return destination->draggingEntered(info) == DragOperation::copy; });
+  }
+  void dragMoveEvent(QDragMoveEvent* event) override {
+    answer(event,
+           [this](const DraggingInfo& info) { return destination->draggingUpdated(info) == DragOperation::copy; });
+  }
+  void dropEvent(QDropEvent* event) override {
+    answer(event, [this](const DraggingInfo& info) { return destination->performDragOperation(info); });
+  }
+
+ private:
+  static DraggingInfo infoOf(const QDropEvent& event) {
+    DraggingInfo info;
+    if (event.mimeData() != nullptr) {
+      info.types = pasteboardTypesOf(*event.mimeData());
+      info.data = event.mimeData();
+    }
+    info.source = event.source();
+    return info;
+  }
+
+  // Accepts the event as a copy when the destination takes a drag of a registered type.
+  template <typename Takes>
+  void answer(QDropEvent* event, Takes takes) {
+    const DraggingInfo info = infoOf(*event);
+    if (destination != nullptr && info.carriesAnyOf(draggedTypes) && takes(info)) {
+      event->setDropAction(Qt::CopyAction);
+      event->accept();
+    } else {
+      event->ignore();
+    }
+  }
+};
+
+QtPanelWindow::QtPanelWindow(tk::Scheduler& scheduler)
+    : widget_(std::make_unique<Widget>()), animator_(scheduler, [this](const QRectF& frame) { applyFrame(frame); }) {
+  frame_ = toBottomLeft(QRectF(widget_->geometry()), QtScreens::primaryGeometry());
+}
+
+QtPanelWindow::~QtPanelWindow() {
+  animator_.stop();
+  setContentView(nullptr);
+}
+
+QWidget& QtPanelWindow::widget() { return *widget_; }
+
+QRectF QtPanelWindow::frame() const { return frame_; }
+
+void QtPanelWindow::applyFrame(const QRectF& frame) {
+  frame_ = frame;
+  const QRectF qtRect = toTopLeft(frame, QtScreens::primaryGeometry());
+  widget_->setGeometry(QRect(wholePixels(qtRect.x()), wholePixels(qtRect.y()), wholePixels(qtRect.width()),
+                             wholePixels(qtRect.height())));
+  widget_->update();
+}
+
+void QtPanelWindow::setFrame(const QRectF& frame) {
+  animator_.stop();
+  applyFrame(frame);
+}
+
+void QtPanelWindow::animateFrame(const QRectF& frame, tk::Duration duration, CubicCurve curve) {
+  animator_.animate(frame_, frame, duration, curve);
+}
+
+void QtPanelWindow::configure(const PanelConfiguration& configuration) {
+  configuration_ = configuration;
+  Qt::WindowFlags flags = Qt::FramelessWindowHint | Qt::Tool;
+  if (configuration.nonActivating) flags |= Qt::WindowDoesNotAcceptFocus;
+  if (!configuration.hasShadow) flags |= Qt::NoDropShadowWindowHint;
+  if (configuration.level > 0) flags |= Qt::WindowStaysOnTopHint;
+  // A window the window manager does not manage is on every workspace and
+  // outside the task bar and the window cycle.
+  if ((configuration.collectionBehavior & collection_behavior::kCanJoinAllSpaces) != 0 &&
+      (configuration.collectionBehavior & collection_behavior::kIgnoresCycle) != 0) {
+    flags |= Qt::BypassWindowManagerHint;
+  }
+  const bool wasVisible = widget_->isVisible();
+  widget_->setWindowFlags(flags);
+  widget_->setAttribute(Qt::WA_TranslucentBackground, !configuration.opaque && configuration.clearBackground);
+  widget_->setAttribute(Qt::WA_NoSystemBackground, !configuration.opaque);
+  widget_->setAutoFillBackground(configuration.opaque);
+  if (widget_->content != nullptr) {
+    widget_->content->setAttribute(Qt::WA_TranslucentBackground, configuration.clearContentBackground);
+    widget_->content->setAutoFillBackground(!configuration.clearContentBackground);
+  }
+  if (wasVisible) widget_->show();
+}
+
+void QtPanelWindow::setContentView(QWidget* view) {
+  if (widget_->content == view) return;
+  if (widget_->content != nullptr) {
+    widget_->layout()->removeWidget(widget_->content);
+    widget_->content->setParent(nullptr);
+  }
+  widget_->content = view;
+  if (view != nullptr) {
+    view->setParent(widget_.get());
+    widget_->layout()->addWidget(view);
+    view->show();
+  }
+}
+
+QWidget* QtPanelWindow::contentView() const { return widget_->content; }
+
+void QtPanelWindow::setKeyPolicy(std::function<bool()> canBecomeKey) { widget_->keyPolicy = std::move(canBecomeKey); }
+
+bool QtPanelWindow::isKeyWindow() const { return widget_->isActiveWindow(); }
+
+void QtPanelWindow::makeKeyWindow() {
+  if (!widget_->mayBecomeKey()) return;
+  if (QWindow* window = widget_->windowHandle()) window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+  widget_->raise();
+  widget_->activateWindow();
+}
+
+void QtPanelWindow::resignKeyWindow() {
+  if (QWindow* window = widget_->windowHandle()) {
+    window->setFlag(Qt::WindowDoesNotAcceptFocus, configuration_.nonActivating);
+  }
+  if (widget_->isActiveWindow()) QApplication::setActiveWindow(nullptr);
+}
+
+void QtPanelWindow::orderFront() {
+  // A window being shown comes up in front already.
+  if (!widget_->isVisible()) {
+    widget_->show();
+    return;
+  }
+  widget_->raise();
+}
+
+bool QtPanelWindow::isVisible() const { return widget_->isVisible(); }
+
+std::int64_t QtPanelWindow::windowNumber() const {
+  if (!widget_->isVisible()) return 0;
+  return static_cast<std::int64_t>(widget_->winId());
+}
+
+void QtPanelWindow::registerForDraggedTypes(const QStringList& types) {
+  widget_->draggedTypes = types;
+  widget_->setAcceptDrops(!types.isEmpty());
+}
+
+void QtPanelWindow::setDragDestination(DragDestination* destination) { widget_->destination = destination; }
+
+}  // namespace platform

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/windows/panel_window.h"
+
+namespace platform {
+
+// The panel as a real frameless Qt window: it stays above normal windows, on
+// every workspace, out of the task bar and the window cycle, and takes the
+// keyboard only while its key policy allows. Frames are converted to Qt's
+// top-left coordinates against the primary screen. Loop-thread only.
+class QtPanelWindow final : public PanelWindow {
+ public:
+  explicit QtPanelWindow(tk::Scheduler& scheduler = tk::Scheduler::instance());
+  ~QtPanelWindow() override;
+  QtPanelWindow(const QtPanelWindow&) = delete;
+  QtPanelWindow& operator=(const QtPanelWindow&) = delete;
+
+  QRectF frame() const override;
+  void setFrame(const QRectF& frame) override;
+  void animateFrame(const QRectF& frame, tk::Duration duration, CubicCurve curve) override;
+  void configure(const PanelConfiguration& configuration) override;
+  PanelConfiguration configuration() const override { return configuration_; }
+  void setContentView(QWidget* view) override;
+  QWidget* contentView() const override;
+  void setKeyPolicy(std::function<bool()> canBecomeKey) override;
+  bool isKeyWindow() const override;
+  void makeKeyWindow() override;
+  void resignKeyWindow() override;
+  void orderFront() override;
+  bool isVisible() const override;
+  std::int64_t windowNumber() const override;
+  void registerForDraggedTypes(const QStringList& types) override;
+  void setDragDestination(DragDestination* destination) override;
+
+  // The top-level widget, for tests that look at the real window.
+  QWidget& widget();
+
+ private:
+  class Widget;
+  void applyFrame(const QRectF& frame);
+
+  std::unique_ptr<Widget> widget_;
+  PanelConfiguration configuration_;
+  QRectF frame_;
+  FrameAnimator animator_;
+};
+
+}  // namespace platform

@@ -1,0 +1,145 @@
+#include "platform/processes/piped_process.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "toolkit/testing/manual_scheduler.h"
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+ToolCommand shell(std::string script) { return {"/bin/sh", {"-c", std::move(script)}}; }
+
+// Whether a process with this id is still there (running or not yet reaped).
+bool exists(std::int64_t pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH; }
+
+class PipedProcessTest : public testing::Test {
+ protected:
+  std::unique_ptr<PipedProcess> start(const ToolCommand& command) {
+    return PipedProcess::start(
+        command,
+        {[this](tk::Bytes chunk) {
+           output.append(chunk.begin(), chunk.end());
+           outputAfterFinish = outputAfterFinish || finishes > 0;
+         },
+         [this] { ++finishes; }},
+        scheduler);
+  }
+
+  tk::ManualScheduler scheduler;
+  std::string output;
+  int finishes{0};
+  bool outputAfterFinish{false};
+};
+
+TEST_F(PipedProcessTest, DeliversStandardOutputThenFinishesOnce) {
+  struct Case {
+    const char* name;
+    std::string script;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"lines in order", "echo one; echo two; echo three", "one\ntwo\nthree\n"},
+      {"nothing", "exit 0", ""},
+      {"a failing program", "echo partial; exit 3", "partial\n"},
+      {"standard error is not output", "echo hidden >&2; echo shown", "shown\n"},
+      {"standard input is empty", "cat; echo after", "after\n"},
+      {"a long output", "i=0; while [ $i -lt 20000 ]; do echo line$i; i=$((i+1)); done | tail -n 1",
+       "line19999\n"},
+      // A grandchild that keeps the pipe open does not hold the end back.
+      {"the child ends before its pipe", "sleep 5 & echo parent", "parent\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    output.clear();
+    finishes = 0;
+    outputAfterFinish = false;
+    auto process = start(shell(c.script));
+    ASSERT_TRUE(process);
+    EXPECT_GT(process->processId(), 0);
+    ASSERT_TRUE(scheduler.runUntil([&] { return finishes > 0; }, 3s));
+    scheduler.runUntil([] { return false; }, 50ms);
+    EXPECT_EQ(output, c.expected);
+    EXPECT_EQ(finishes, 1);
+    EXPECT_FALSE(outputAfterFinish);
+    // The ended child was reaped: no zombie keeps its id.
+    EXPECT_FALSE(exists(process->processId()));
+  }
+}
+
+TEST_F(PipedProcessTest, DestroyingEndsTheChildAndSilencesTheHandlers) {
+  struct Case {
+    const char* name;
+    std::string script;
+  };
+  const Case cases[] = {
+      {"a talkative child", "while :; do echo tick; sleep 0.01; done"},
+      {"a quiet child", "echo started; exec sleep 30"},
+      {"a child that ignores the polite request", "trap '' TERM; while :; do echo tick; sleep 0.05; done"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    output.clear();
+    finishes = 0;
+    auto process = start(shell(c.script));
+    ASSERT_TRUE(process);
+    ASSERT_TRUE(scheduler.runUntil([&] { return !output.empty(); }, 3s));
+    const std::int64_t pid = process->processId();
+    // Let output queue up on the loop undelivered.
+    std::this_thread::sleep_for(100ms);
+    const auto before = std::chrono::steady_clock::now();
+    process.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 3s);
+    EXPECT_FALSE(exists(pid));
+    output.clear();
+    scheduler.runUntil([] { return false; }, 100ms);
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(finishes, 0);
+  }
+}
+
+TEST_F(PipedProcessTest, DestroyingFromTheFinishedHandlerIsSafe) {
+  std::unique_ptr<PipedProcess> process;
+  process = PipedProcess::start(shell("echo done"), {nullptr, [&] { process.reset(); }}, scheduler);
+  ASSERT_TRUE(process);
+  EXPECT_TRUE(scheduler.runUntil([&] { return process == nullptr; }, 3s));
+}
+
+TEST_F(PipedProcessTest, AProgramThatCannotRunDoesNotStart) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile notExecutable(dir.filePath("script"));
+  ASSERT_TRUE(notExecutable.open(QIODevice::WriteOnly));
+  notExecutable.write("#!/bin/sh\necho no\n");
+  notExecutable.close();
+  struct Case {
+    const char* name;
+    std::string program;
+  };
+  const Case cases[] = {
+      {"missing", dir.filePath("absent").toStdString()},
+      {"not executable", notExecutable.fileName().toStdString()},
+      {"a folder", dir.path().toStdString()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(start({c.program, {}}));
+  }
+  scheduler.runPending();
+  EXPECT_EQ(output, "");
+  EXPECT_EQ(finishes, 0);
+}
+
+}  // namespace
+}  // namespace platform

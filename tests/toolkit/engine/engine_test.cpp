@@ -1,0 +1,190 @@
+#include "toolkit/engine/engine.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolkit/testing/manual_scheduler.h"
+#include "toolkit/channels/method_channel.h"
+
+namespace tk {
+namespace {
+
+QString besideTheTests(const char* file) {
+  return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + "/" + file;
+}
+
+TEST(EngineTest, LoadsTheUiLayerWhichAsksTheHostForTheNotchGeometry) {
+  ManualScheduler scheduler;
+  ScopedScheduler scoped(scheduler);
+  std::vector<std::string> hostCalls;
+  Engine engine(scheduler);
+  MethodChannel window(engine.hostMessenger(), "marovell/window");
+  window.setMethodCallHandler([&](const MethodCall& call, MethodResult result) {
+    hostCalls.push_back(call.method);
+    result.success(mapOf({{"screenWidth", 1512.0},
+                          {"screenHeight", 982.0},
+                          {"safeAreaTop", 32.0},
+                          {"menuBarHeight", 37.0},
+                          {"backingScaleFactor", 2.0}}));
+  });
+
+  EXPECT_EQ(Engine::defaultAppPath(), besideTheTests("libApp.so"));
+  ASSERT_TRUE(engine.loadApp()) << engine.errorString().toStdString();
+  scheduler.runPending();
+  ASSERT_FALSE(hostCalls.empty());
+  EXPECT_EQ(hostCalls.front(), "notchGeometry");
+  const auto geometryCalls = [&] { return std::count(hostCalls.begin(), hostCalls.end(), "notchGeometry"); };
+  EXPECT_EQ(geometryCalls(), 1);
+
+  // A second load neither reloads nor restarts the UI layer.
+  EXPECT_TRUE(engine.loadApp());
+  scheduler.runPending();
+  EXPECT_EQ(geometryCalls(), 1);
+}
+
+TEST(EngineTest, UnloadableLibrariesGiveFalseWithAReason) {
+  const QString cases[] = {
+      QStringLiteral("/nonexistent/folder/libApp.so"),
+      QStringLiteral("libApp.so"),                // bare names would be searched for
+      QStringLiteral("relative/libApp.so"),       // so would paths from the working directory
+      besideTheTests("libtoolkit.so"),            // a library without the entry
+      QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(),  // not a library
+  };
+  ManualScheduler scheduler;
+  ScopedScheduler scoped(scheduler);
+  for (const auto& path : cases) {
+    SCOPED_TRACE(path.toStdString());
+    Engine engine(scheduler);
+    EXPECT_FALSE(engine.loadApp(path));
+    EXPECT_FALSE(engine.errorString().isEmpty());
+    EXPECT_EQ(engine.rootView(), nullptr);
+  }
+}
+
+// Records what the view controller forwards.
+class RecordingRoot final : public RootView {
+ public:
+  void attach(std::function<void()> requestRepaint) override {
+    ++attachCount;
+    repaint = std::move(requestRepaint);
+  }
+  void setSize(QSizeF logicalSize, double devicePixelRatio) override {
+    size = logicalSize;
+    ratio = devicePixelRatio;
+  }
+  void paint(QPainter&) override { ++paintCount; }
+  void handlePointer(const PointerEvent& event) override { pointers.push_back(event); }
+  void handleKey(const KeyEvent& event) override { keys.push_back(event); }
+
+  int attachCount = 0;
+  int paintCount = 0;
+  std::function<void()> repaint;
+  QSizeF size;
+  double ratio = 0;
+  std::vector<PointerEvent> pointers;
+  std::vector<KeyEvent> keys;
+};
+
+class ViewControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!QCoreApplication::instance()) {
+      if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+      app_ = std::make_unique<QApplication>(argc_, argv_);
+    } else if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+      GTEST_SKIP() << "widgets need a QApplication";
+    }
+    controller_ = std::make_unique<ViewController>(nullptr, QStringLiteral("/nonexistent/libApp.so"));
+    controller_->engine().setRootView(root_);
+  }
+  void TearDown() override {
+    controller_.reset();
+    app_.reset();
+  }
+
+  void send(QEvent& event) { QCoreApplication::sendEvent(controller_.get(), &event); }
+  void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent event(type, at, controller_->mapToGlobal(at), button, held, Qt::NoModifier);
+    send(event);
+  }
+  void key(QEvent::Type type, bool autoRepeat) {
+    QKeyEvent event(type, Qt::Key_Escape, Qt::NoModifier, QString(), autoRepeat);
+    send(event);
+  }
+
+  int argc_ = 1;
+  char arg0_[16] = "engine_test";
+  char* argv_[2] = {arg0_, nullptr};
+  std::unique_ptr<QApplication> app_;
+  std::shared_ptr<RecordingRoot> root_ = std::make_shared<RecordingRoot>();
+  std::unique_ptr<ViewController> controller_;
+};
+
+TEST_F(ViewControllerTest, ForwardsSizePointerAndKeys) {
+  EXPECT_EQ(root_->attachCount, 1);
+  EXPECT_TRUE(controller_->testAttribute(Qt::WA_TranslucentBackground));
+  EXPECT_TRUE(controller_->hasMouseTracking());
+
+  QResizeEvent resize(QSize(253, 41), QSize());
+  send(resize);
+  EXPECT_EQ(root_->size, QSizeF(253, 41));
+  EXPECT_GT(root_->ratio, 0);
+
+  mouse(QEvent::MouseMove, {5, 6}, Qt::NoButton, Qt::NoButton);
+  mouse(QEvent::MouseButtonPress, {10, 5}, Qt::LeftButton, Qt::LeftButton);
+  mouse(QEvent::MouseMove, {12, 5}, Qt::NoButton, Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, {12, 5}, Qt::LeftButton, Qt::NoButton);
+  QEvent leave(QEvent::Leave);
+  send(leave);
+
+  using K = PointerEvent::Kind;
+  const std::vector<std::pair<K, int>> expected = {
+      {K::hover, 0}, {K::down, Qt::LeftButton}, {K::move, Qt::LeftButton}, {K::up, 0}, {K::exit, 0}};
+  ASSERT_EQ(root_->pointers.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(root_->pointers[i].kind, expected[i].first);
+    EXPECT_EQ(root_->pointers[i].buttons, expected[i].second);
+  }
+  EXPECT_EQ(root_->pointers[1].position, QPointF(10, 5));
+
+  key(QEvent::KeyPress, false);
+  key(QEvent::KeyRelease, true);  // Qt's half of an auto-repeat pair
+  key(QEvent::KeyPress, true);
+  key(QEvent::KeyRelease, false);
+  std::vector<KeyEvent::Kind> kinds;
+  for (const auto& k : root_->keys) kinds.push_back(k.kind);
+  EXPECT_EQ(kinds, (std::vector{KeyEvent::Kind::down, KeyEvent::Kind::repeat, KeyEvent::Kind::up}));
+  EXPECT_EQ(root_->keys[0].key, Qt::Key_Escape);
+}
+
+TEST_F(ViewControllerTest, RepaintRequestOutlivingTheControllerDoesNothing) {
+  ASSERT_TRUE(root_->repaint);
+  root_->repaint();
+  controller_.reset();
+  root_->repaint();
+}
+
+TEST_F(ViewControllerTest, EachRootIsAttachedOnceAndOnlyTheCurrentOneHearsInput) {
+  controller_->engine().setRootView(root_);
+  EXPECT_EQ(root_->attachCount, 1);
+
+  auto next = std::make_shared<RecordingRoot>();
+  controller_->engine().setRootView(next);
+  EXPECT_EQ(next->attachCount, 1);
+  mouse(QEvent::MouseButtonPress, {1, 1}, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_EQ(next->pointers.size(), 1u);
+  EXPECT_TRUE(root_->pointers.empty());
+}
+
+}  // namespace
+}  // namespace tk

@@ -1,0 +1,259 @@
+#include "toolkit/foundation/standard_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace tk {
+namespace {
+
+Bytes bytesOf(std::initializer_list<int> list) {
+  Bytes out;
+  for (int b : list) out.push_back(static_cast<std::uint8_t>(b));
+  return out;
+}
+
+Value nested(int depth) {
+  Value v = std::int32_t{1};
+  for (int i = 0; i < depth; ++i) v = ValueList{v};
+  return v;
+}
+
+struct RoundTripCase {
+  std::string name;
+  Value value;
+};
+
+class CodecRoundTrip : public testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(CodecRoundTrip, DecodesToTheSameValueOfTheSameKind) {
+  const Value& value = GetParam().value;
+  auto decoded = StandardCodec::decode(StandardCodec::encode(value));
+  ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+  EXPECT_EQ(decoded.value().storage().index(), value.storage().index());
+  EXPECT_EQ(decoded.value(), value) << decoded.value().debugString();
+}
+
+Bytes bytesOfSize(std::size_t n) {
+  Bytes b(n);
+  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllKinds, CodecRoundTrip,
+    testing::Values(
+        RoundTripCase{"null", Value()}, RoundTripCase{"true", true}, RoundTripCase{"false", false},
+        RoundTripCase{"int32Zero", std::int32_t{0}},
+        RoundTripCase{"int32Min", std::numeric_limits<std::int32_t>::min()},
+        RoundTripCase{"int32Max", std::numeric_limits<std::int32_t>::max()},
+        // A small number held as 64 bits keeps its width.
+        RoundTripCase{"int64Small", std::int64_t{5}},
+        RoundTripCase{"int64Min", std::numeric_limits<std::int64_t>::min()},
+        RoundTripCase{"int64Max", std::numeric_limits<std::int64_t>::max()},
+        RoundTripCase{"double", 0.1}, RoundTripCase{"doubleWhole", 3.0},
+        RoundTripCase{"infinity", std::numeric_limits<double>::infinity()},
+        RoundTripCase{"minusInfinity", -std::numeric_limits<double>::infinity()},
+        RoundTripCase{"denormal", std::numeric_limits<double>::denorm_min()},
+        RoundTripCase{"emptyString", ""}, RoundTripCase{"nonAscii", "Grüße aus Köln 🎧 — 東京"},
+        RoundTripCase{"nulInString", std::string("a\0b", 3)},
+        RoundTripCase{"string253", std::string(253, 'x')}, RoundTripCase{"string254", std::string(254, 'x')},
+        RoundTripCase{"string65535", std::string(65535, 'y')},
+        RoundTripCase{"string65536", std::string(65536, 'z')}, RoundTripCase{"noBytes", Bytes{}},
+        RoundTripCase{"oneByte", Bytes{0xff}}, RoundTripCase{"bytes300", bytesOfSize(300)},
+        RoundTripCase{"bytes3MiB", bytesOfSize(3 * 1024 * 1024 + 5)}, RoundTripCase{"emptyList", ValueList{}},
+        RoundTripCase{"emptyMap", ValueMap{}},
+        RoundTripCase{"mixedList", ValueList{Value(), 1.5, "a", std::int64_t{1} << 40, Bytes{1, 2}, false}},
+        RoundTripCase{"nonStringKeys", ValueMap{{std::int32_t{1}, "one"}, {Value(), 2.5}, {ValueList{1.0}, true}}},
+        RoundTripCase{"callEvent",
+                      mapOf({{"id", "c1"},
+                             {"state", "inCall"},
+                             {"video", true},
+                             {"connectedAtMs", std::int64_t{1709283600123}},
+                             {"actions", ValueList{"open"}},
+                             {"icon", Bytes{0x89, 'P', 'N', 'G'}},
+                             {"nested", mapOf({{"list", ValueList{mapOf({{"x", 1.0}})}}})}})},
+        RoundTripCase{"deepestAllowed", nested(StandardCodec::kMaxDepth)}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(StandardCodec, KeepsSignedZeroAndNaNBitForBit) {
+  for (double d : {-0.0, std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()}) {
+    auto decoded = StandardCodec::decode(StandardCodec::encode(d));
+    ASSERT_TRUE(decoded.ok());
+    ASSERT_TRUE(decoded.value().isDouble());
+    const double back = *decoded.value().toDouble();
+    EXPECT_EQ(std::memcmp(&back, &d, sizeof d), 0) << d;
+  }
+}
+
+struct WireCase {
+  std::string name;
+  Value value;
+  Bytes wire;
+};
+
+class CodecWire : public testing::TestWithParam<WireCase> {};
+
+TEST_P(CodecWire, EncodesTheStandardLayout) {
+  EXPECT_EQ(StandardCodec::encode(GetParam().value), GetParam().wire);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layout, CodecWire,
+    testing::Values(
+        WireCase{"null", Value(), bytesOf({0})}, WireCase{"true", true, bytesOf({1})},
+        WireCase{"false", false, bytesOf({2})},
+        WireCase{"int32", std::int32_t{-2}, bytesOf({3, 0xfe, 0xff, 0xff, 0xff})},
+        WireCase{"int64", std::int64_t{1}, bytesOf({4, 1, 0, 0, 0, 0, 0, 0, 0})},
+        // The eight bytes of a double start at a multiple of eight.
+        WireCase{"double", 1.0, bytesOf({6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xf0, 0x3f})},
+        WireCase{"doubleInList", ValueList{1.0},
+                 bytesOf({12, 1, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xf0, 0x3f})},
+        WireCase{"string", "hé", bytesOf({7, 3, 'h', 0xc3, 0xa9})},
+        WireCase{"bytes", Bytes{9, 8}, bytesOf({8, 2, 9, 8})},
+        WireCase{"map", mapOf({{"a", Value()}}), bytesOf({13, 1, 7, 1, 'a', 0})}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(StandardCodec, WritesSizesInOneThreeOrFiveBytes) {
+  // The size follows the type byte: below 254 in one byte, then 254 and a
+  // 16-bit size, then 255 and a 32-bit size.
+  const std::vector<std::pair<std::size_t, Bytes>> cases = {
+      {253, bytesOf({8, 253})},
+      {254, bytesOf({8, 254, 254, 0})},
+      {65535, bytesOf({8, 254, 0xff, 0xff})},
+      {65536, bytesOf({8, 255, 0, 0, 1, 0})},
+  };
+  for (const auto& [size, header] : cases) {
+    const Bytes encoded = StandardCodec::encode(Bytes(size));
+    ASSERT_EQ(encoded.size(), header.size() + size);
+    EXPECT_EQ(Bytes(encoded.begin(), encoded.begin() + static_cast<std::ptrdiff_t>(header.size())), header) << size;
+  }
+}
+
+struct MalformedCase {
+  std::string name;
+  Bytes bytes;
+};
+
+Bytes deepList(int depth) {
+  Bytes out;
+  for (int i = 0; i < depth; ++i) out.insert(out.end(), {12, 1});
+  out.push_back(0);
+  return out;
+}
+
+class CodecMalformed : public testing::TestWithParam<MalformedCase> {};
+
+TEST_P(CodecMalformed, FailsWithACodecError) {
+  auto decoded = StandardCodec::decode(GetParam().bytes);
+  ASSERT_FALSE(decoded.ok()) << decoded.value().debugString();
+  EXPECT_EQ(decoded.error().kind, ErrorKind::codec);
+  EXPECT_FALSE(decoded.error().message.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Untrusted, CodecMalformed,
+    testing::Values(
+        MalformedCase{"empty", {}}, MalformedCase{"truncatedInt32", bytesOf({3, 1, 0})},
+        MalformedCase{"truncatedInt64", bytesOf({4, 1, 0, 0, 0, 0, 0, 0})},
+        MalformedCase{"doublePaddingPastEnd", bytesOf({6, 0, 0})},
+        MalformedCase{"doubleTruncated", bytesOf({6, 0, 0, 0, 0, 0, 0, 0, 1, 2})},
+        MalformedCase{"stringPastEnd", bytesOf({7, 5, 'a', 'b'})},
+        MalformedCase{"sizeMarkerTruncated", bytesOf({7, 254, 1})},
+        MalformedCase{"wideSizeTruncated", bytesOf({8, 255, 1, 0})},
+        MalformedCase{"hugeByteLength", bytesOf({8, 255, 0xff, 0xff, 0xff, 0xff, 1})},
+        MalformedCase{"hugeListCount", bytesOf({12, 255, 0xff, 0xff, 0xff, 0x7f, 0})},
+        MalformedCase{"hugeMapCount", bytesOf({13, 255, 0xff, 0xff, 0xff, 0xff, 0, 0})},
+        MalformedCase{"listElementMissing", bytesOf({12, 2, 0})},
+        MalformedCase{"mapValueMissing", bytesOf({13, 1, 0})},
+        MalformedCase{"unknownType5", bytesOf({5, 0})}, MalformedCase{"typedInt32List", bytesOf({9, 0})},
+        MalformedCase{"typedFloat32List", bytesOf({14, 0})}, MalformedCase{"unknownType15", bytesOf({15})},
+        MalformedCase{"unknownType255", bytesOf({255})}, MalformedCase{"trailingByte", bytesOf({0, 0})},
+        MalformedCase{"trailingAfterList", bytesOf({12, 0, 1})},
+        MalformedCase{"tooDeep", deepList(StandardCodec::kMaxDepth + 1)},
+        MalformedCase{"farTooDeep", deepList(100000)}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(StandardMethodCodec, MethodCallRoundTrips) {
+  const MethodCall call{"perform", mapOf({{"id", "c1"}, {"at", 2.5}})};
+  auto decoded = StandardMethodCodec::decodeMethodCall(StandardMethodCodec::encodeMethodCall(call));
+  ASSERT_TRUE(decoded.ok());
+  EXPECT_EQ(decoded.value().method, "perform");
+  EXPECT_EQ(decoded.value().arguments, call.arguments);
+  // The name then the arguments, each a full value; alignment counts from the start.
+  EXPECT_EQ(StandardMethodCodec::encodeMethodCall({"m", 1.0}),
+            bytesOf({7, 1, 'm', 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xf0, 0x3f}));
+}
+
+TEST(StandardMethodCodec, RejectsMalformedMethodCalls) {
+  const std::vector<std::pair<std::string, Bytes>> cases = {
+      {"empty", {}},
+      {"nameOnly", bytesOf({7, 1, 'm'})},
+      {"nameNotString", bytesOf({3, 1, 0, 0, 0, 0})},
+      {"trailing", bytesOf({7, 1, 'm', 0, 0})},
+      {"truncatedName", bytesOf({7, 9, 'm'})},
+  };
+  for (const auto& [name, bytes] : cases) {
+    auto decoded = StandardMethodCodec::decodeMethodCall(bytes);
+    ASSERT_FALSE(decoded.ok()) << name;
+    EXPECT_EQ(decoded.error().kind, ErrorKind::codec) << name;
+  }
+}
+
+TEST(StandardMethodCodec, SuccessEnvelopeGivesItsValue) {
+  EXPECT_EQ(StandardMethodCodec::encodeSuccessEnvelope(true), bytesOf({0, 1}));
+  auto decoded = StandardMethodCodec::decodeEnvelope(StandardMethodCodec::encodeSuccessEnvelope(ValueList{1.5, "x"}));
+  ASSERT_TRUE(decoded.ok());
+  EXPECT_EQ(decoded.value(), Value(ValueList{1.5, "x"}));
+}
+
+TEST(StandardMethodCodec, ErrorEnvelopeGivesAPlatformError) {
+  auto decoded = StandardMethodCodec::decodeEnvelope(
+      StandardMethodCodec::encodeErrorEnvelope("bad_args", "The id is missing.", mapOf({{"field", "id"}})));
+  ASSERT_FALSE(decoded.ok());
+  EXPECT_EQ(decoded.error().kind, ErrorKind::platform);
+  EXPECT_EQ(decoded.error().code, "bad_args");
+  EXPECT_EQ(decoded.error().message, "The id is missing.");
+  EXPECT_EQ(decoded.error().details, Value(mapOf({{"field", "id"}})));
+
+  // A peer may send a null message.
+  auto nullMessage = StandardMethodCodec::decodeEnvelope(bytesOf({1, 7, 1, 'e', 0, 0}));
+  ASSERT_FALSE(nullMessage.ok());
+  EXPECT_EQ(nullMessage.error().kind, ErrorKind::platform);
+  EXPECT_EQ(nullMessage.error().code, "e");
+  EXPECT_EQ(nullMessage.error().message, "");
+}
+
+TEST(StandardMethodCodec, RejectsMalformedEnvelopes) {
+  const std::vector<std::pair<std::string, Bytes>> cases = {
+      {"empty", {}},
+      {"unknownKind", bytesOf({2, 0})},
+      {"successWithoutValue", bytesOf({0})},
+      {"successTrailing", bytesOf({0, 0, 0})},
+      {"errorWithoutDetails", bytesOf({1, 7, 1, 'e', 0})},
+      {"errorCodeNotString", bytesOf({1, 0, 0, 0})},
+      {"errorMessageNotString", bytesOf({1, 7, 1, 'e', 1, 0})},
+      {"errorTrailing", bytesOf({1, 7, 1, 'e', 0, 0, 0})},
+  };
+  for (const auto& [name, bytes] : cases) {
+    auto decoded = StandardMethodCodec::decodeEnvelope(bytes);
+    ASSERT_FALSE(decoded.ok()) << name;
+    EXPECT_EQ(decoded.error().kind, ErrorKind::codec) << name;
+  }
+}
+
+TEST(Value, NaNKeysKeepAMapConsistent) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  ValueMap map;
+  map.insert_or_assign(Value(1.0), "one");
+  map.insert_or_assign(Value(nan), "nan");
+  map.insert_or_assign(Value(2.0), "two");
+  EXPECT_EQ(map.size(), 3u);
+  EXPECT_EQ(map.at(Value(1.0)), Value("one"));
+  EXPECT_EQ(map.at(Value(2.0)), Value("two"));
+}
+
+}  // namespace
+}  // namespace tk

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QPainter>
+#include <cmath>
+
+#include "toolkit/views/blur.h"
+#include "toolkit/foundation/change_notifier.h"
+#include "toolkit/views/icon.h"
+#include "toolkit/views/image_view.h"
+#include "toolkit/views/layout_views.h"
+#include "toolkit/views/paint_views.h"
+#include "toolkit/views/path_metrics.h"
+#include "toolkit/views/text.h"
+#include "toolkit/testing/view_tester.h"
+
+namespace {
+
+using tk::make;
+using V = std::vector<tk::ViewPtr>;
+
+tk::ViewPtr topLeft(double w, double h, tk::ViewPtr child) {
+  return make<tk::Align>(tk::Alignment::topLeft(), make<tk::SizedBox>(w, h, std::move(child)));
+}
+
+int alphaAt(const QImage& image, QPointF p) { return tk::ViewTester::colorAt(image, p).alpha(); }
+
+// Counts the pixels in `rect` (logical) darker than mid-grey and not transparent.
+int inkIn(const QImage& image, QRectF rect, bool dark = true) {
+  int count = 0;
+  const double dpr = image.devicePixelRatio();
+  for (int y = int(rect.top() * dpr); y < int(rect.bottom() * dpr); ++y)
+    for (int x = int(rect.left() * dpr); x < int(rect.right() * dpr); ++x) {
+      const QColor c = QColor::fromRgba(image.pixel(x, y));
+      if (c.alpha() > 64 && (dark ? c.lightness() < 128 : c.lightness() >= 128)) ++count;
+    }
+  return count;
+}
+
+TEST(PaintTest, RoundedBlackBoxAtItsSizeAndDevicePixelRatio) {
+  tk::ViewTester tester;
+  tester.pumpView(topLeft(100, 40,
+                          make<tk::DecoratedBox>(tk::BoxDecoration{.color = tk::argb(0xFF000000),
+                                                                   .borderRadius = tk::BorderRadius::all(20)})),
+                  {200, 100});
+  const QImage image = tester.paint(2.0);
+  EXPECT_EQ(image.size(), QSize(400, 200));
+  EXPECT_EQ(tk::ViewTester::colorAt(image, {50, 20}), QColor(Qt::black));
+  EXPECT_EQ(alphaAt(image, {1, 1}), 0);      // a rounded corner
+  EXPECT_EQ(alphaAt(image, {50, 1}), 255);   // the straight top edge
+  EXPECT_EQ(alphaAt(image, {101, 20}), 0);   // right of the box
+  EXPECT_EQ(alphaAt(image, {50, 41}), 0);    // below the box
+}
+
+TEST(PaintTest, ClipRRectCutsTheCornersOfItsChild) {
+  tk::ViewTester tester;
+  tester.pumpView(topLeft(80, 80, make<tk::ClipRRect>(tk::BorderRadius::all(24), make<tk::ColoredBox>(Qt::white))),
+                  {100, 100});
+  const QImage image = tester.paint(2.0);
+  EXPECT_EQ(alphaAt(image, {2, 2}), 0);
+  EXPECT_EQ(alphaAt(image, {78, 78}), 0);
+  EXPECT_EQ(alphaAt(image, {40, 40}), 255);
+  EXPECT_EQ(alphaAt(image, {40, 1}), 255);
+  // Antialiased: some pixel along the arc is partly covered.
+  bool partial = false;
+  for (double t = 0; t < 24; t += 0.5) {
+    const int a = alphaAt(image, {t, t * 0.3});
+    partial = partial || (a > 0 && a < 255);
+  }
+  EXPECT_TRUE(partial);
+}
+
+TEST(PaintTest, TextIsDrawnWhereItIsLaidOut) {
+  tk::ViewTester tester;
+  tester.pumpView(make<tk::Padding>(tk::EdgeInsets::only(10, 10),
+                                    make<tk::Align>(tk::Alignment::topLeft(),
+                                                    make<tk::Text>("Hello", tk::TextStyle{.size = 20, .weight = 700}))),
+                  {200, 60});
+  const QImage image = tester.paint(2.0);
+  EXPECT_GT(inkIn(image, {10, 10, 60, 25}), 50);
+  EXPECT_EQ(inkIn(image, {120, 0, 80, 60}), 0);
+  EXPECT_TRUE(tester.hasText("Hello"));
+  EXPECT_EQ(tester.semanticsLabels(), std::vector<QString>{"Hello"});
+}
+
+TEST(PaintTest, OpacityTransformAndNothingAtZero) {
+  tk::ViewTester tester;
+  auto black = [] { return make<tk::ColoredBox>(Qt::black); };
+  tester.pumpView(make<tk::Stack>(V{topLeft(20, 20, make<tk::Opacity>(0.5, black())),
+                                    make<tk::Positioned>(tk::Positioned::Edges{.left = 30, .top = 0, .width = 20, .height = 20},
+                                                         make<tk::Opacity>(0.0, black())),
+                                    make<tk::Positioned>(tk::Positioned::Edges{.left = 60, .top = 0, .width = 20, .height = 20},
+                                                         tk::Transform::scale(0.5, black()))}),
+                  {100, 40});
+  const QImage image = tester.paint(1.0);
+  EXPECT_NEAR(alphaAt(image, {10, 10}), 128, 2);
+  EXPECT_EQ(alphaAt(image, {40, 10}), 0);
+  EXPECT_EQ(alphaAt(image, {62, 2}), 0);     // scaled away from the corner
+  EXPECT_EQ(alphaAt(image, {70, 10}), 255);  // still at the centre
+}
+
+TEST(PaintTest, DiscsGradientsAndBorders) {
+  tk::ViewTester tester;
+  tester.pumpView(
+      make<tk::Row>(V{
+          make<tk::SizedBox>(40, 40, make<tk::DecoratedBox>(tk::BoxDecoration{.color = QColor(Qt::red), .shape = tk::BoxShape::circle})),
+          make<tk::SizedBox>(40, 40, make<tk::DecoratedBox>(tk::BoxDecoration{
+                                         .gradient = tk::Gradient::linear({Qt::black, Qt::white})})),
+          make<tk::SizedBox>(40, 40, make<tk::DecoratedBox>(tk::BoxDecoration{.border = tk::Border{Qt::blue, 2}})),
+          make<tk::SizedBox>(40, 40, make<tk::DecoratedBox>(tk::BoxDecoration{
+                                         .gradient = tk::Gradient::radial({Qt::white, Qt::black})})),
+      }, tk::MainAxisAlignment::start, tk::CrossAxisAlignment::start),
+      {200, 40});
+  const QImage image = tester.paint(1.0);
+  EXPECT_EQ(tk::ViewTester::colorAt(image, {20, 20}), QColor(Qt::red));
+  EXPECT_EQ(alphaAt(image, {2, 2}), 0);  // outside the disc
+  EXPECT_LT(tk::ViewTester::colorAt(image, {42, 20}).lightness(), 30);
+  EXPECT_GT(tk::ViewTester::colorAt(image, {78, 20}).lightness(), 225);
+  EXPECT_EQ(tk::ViewTester::colorAt(image, {81, 20}), QColor(Qt::blue));  // inside the edge
+  EXPECT_EQ(alphaAt(image, {100, 20}), 0);                               // stroke only
+  EXPECT_GT(tk::ViewTester::colorAt(image, {140, 20}).lightness(), 225);
+  EXPECT_LT(tk::ViewTester::colorAt(image, {121, 1}).lightness(), 60);
+}
+
+TEST(PaintTest, MaterialIconPaintsAGlyphAndAnUnknownNameNothing) {
+  if (tk::materialIconFamily().isEmpty()) GTEST_SKIP() << "Material Icons font not installed";
+  tk::ViewTester tester;
+  EXPECT_EQ(tk::materialIconCodepoint("play_arrow"), std::optional<char32_t>(0xe037));
+  EXPECT_FALSE(tk::materialIconCodepoint("no_such_icon").has_value());
+  tester.pumpView(make<tk::Row>(V{make<tk::Icon>("play_arrow", 24, Qt::white), make<tk::Icon>("no_such_icon", 24, Qt::white)},
+                                tk::MainAxisAlignment::start, tk::CrossAxisAlignment::start),
+                  {100, 24});
+  const QImage image = tester.paint(2.0);
+  EXPECT_GT(inkIn(image, {0, 0, 24, 24}, false), 40);
+  EXPECT_EQ(inkIn(image, {24, 0, 24, 24}, false), 0);
+  EXPECT_EQ(tester.rectOf(tester.findAllOfType<tk::Icon>().back()), QRectF(24, 0, 24, 24));
+}
+
+class CountingPainter final : public tk::CustomPainter {
+ public:
+  explicit CountingPainter(int* paints) : paints(paints) {}
+  void paint(QPainter& painter, QSizeF size) const override {
+    ++*paints;
+    painter.fillRect(QRectF(QPointF(), size), Qt::green);
+  }
+  int* paints;
+};
+
+TEST(PaintTest, CustomPaintDrawsAtItsSizeAndRepaintsOnItsListenable) {
+  tk::ChangeNotifier ticks;  // borrowed by the view: outlives the tester
+  tk::ViewTester tester;
+  int paints = 0;
+  int repaints = 0;
+  tester.root().attach([&] { ++repaints; });
+  tester.pumpView(make<tk::Align>(tk::Alignment::topLeft(),
+                                  make<tk::CustomPaint>(std::make_shared<CountingPainter>(&paints), nullptr,
+                                                        QSizeF(30, 10), &ticks)),
+                  {100, 100});
+  const QImage image = tester.paint(1.0);
+  EXPECT_EQ(tk::ViewTester::colorAt(image, {29, 9}), QColor(Qt::green));
+  EXPECT_EQ(alphaAt(image, {31, 5}), 0);
+  const int before = repaints;
+  ticks.notifyListeners();
+  EXPECT_TRUE(tester.hasScheduledFrame());
+  tester.pump();
+  EXPECT_EQ(repaints, before + 1);
+  EXPECT_FALSE(tester.hasScheduledFrame());
+}
+
+QByteArray png(int w, int h, QColor color) {
+  QImage image(w, h, QImage::Format_ARGB32);
+  image.fill(color);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+TEST(ImageTest, DecodesWithinLimitsAndRefusesTheRest) {
+  tk::ViewTester tester;
+  const QByteArray good = png(4, 3, QColor(255, 0, 0, 128));
+  auto rgba = tk::decodeRgba(good);
+  ASSERT_TRUE(rgba.has_value());
+  EXPECT_EQ(rgba->width, 4);
+  EXPECT_EQ(rgba->height, 3);
+  ASSERT_EQ(rgba->bytes.size(), 48u);
+  EXPECT_EQ(rgba->bytes[0], 255);
+  EXPECT_EQ(rgba->bytes[1], 0);
+  EXPECT_EQ(rgba->bytes[3], 128);
+
+  EXPECT_FALSE(tk::decodeImage(QByteArray()).has_value());
+  EXPECT_FALSE(tk::decodeImage(QByteArray("not an image")).has_value());
+  EXPECT_FALSE(tk::decodeImage(good.left(good.size() / 2)).has_value());
+  EXPECT_FALSE(tk::decodeImage(png(100, 100, Qt::red), {.maxPixels = 50 * 50}).has_value());
+  EXPECT_FALSE(tk::decodeImage(good, {.maxBytes = good.size() - 1}).has_value());
+}
+
+TEST(ImageTest, ImageViewCoversItsBoxAndBadBytesPaintNothing) {
+  tk::ViewTester tester;
+  tester.pumpView(make<tk::Row>(V{tk::Image::fromBytes(png(10, 20, Qt::red), 40.0, 40.0, tk::BoxFit::cover),
+                                  tk::Image::fromBytes("garbage", 40.0, 40.0)},
+                                tk::MainAxisAlignment::start, tk::CrossAxisAlignment::start),
+                  {100, 40});
+  const QImage image = tester.paint(1.0);
+  EXPECT_EQ(tk::ViewTester::colorAt(image, {1, 1}), QColor(Qt::red));
+  EXPECT_EQ(alphaAt(image, {60, 20}), 0);
+}
+
+TEST(PathMetricsTest, MeasuresAndExtractsAlongTheOutline) {
+  QPainterPath square;
+  square.addRect(0, 0, 10, 10);
+  const tk::PathMetrics metrics(square);
+  EXPECT_NEAR(metrics.length(), 40, 1e-9);
+  EXPECT_EQ(metrics.pointAt(15), QPointF(10, 5));
+  const QPainterPath piece = metrics.extract(5, 15);
+  EXPECT_NEAR(tk::PathMetrics(piece).length(), 10, 1e-9);
+  EXPECT_EQ(piece.pointAtPercent(0), QPointF(5, 0));
+  EXPECT_EQ(piece.pointAtPercent(1), QPointF(10, 5));
+  EXPECT_TRUE(metrics.extract(20, 20).isEmpty());
+  EXPECT_NEAR(tk::PathMetrics(metrics.extract(-5, 100)).length(), 40, 1e-9);
+
+  QPainterPath round;
+  round.addRoundedRect(0, 0, 100, 40, 20, 20);  // a stadium: 2 * 60 + 2 * pi * 20
+  EXPECT_NEAR(tk::PathMetrics(round).length(), 120 + 2 * M_PI * 20, 0.05);
+}
+
+TEST(BlurTest, BlurredStrokeSpreadsBeyondTheSharpStroke) {
+  tk::ViewTester tester;
+  QImage image(100, 40, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    QPainterPath line;
+    line.moveTo(10, 20);
+    line.lineTo(90, 20);
+    tk::paintBlurredStroke(painter, line, QPen(Qt::white, 2), 4);
+  }
+  const int centre = qAlpha(image.pixel(50, 20));
+  const int near = qAlpha(image.pixel(50, 25));
+  const int far = qAlpha(image.pixel(50, 38));
+  EXPECT_GT(centre, near);
+  EXPECT_GT(near, 0);  // the sharp stroke ends at y = 21
+  EXPECT_LT(far, 8);
+  EXPECT_LT(centre, 255);  // softened
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QSizeF>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "toolkit/views/render_box.h"
+#include "toolkit/engine/root_view.h"
+#include "toolkit/views/view.h"
+
+namespace tk {
+
+class BuildOwner;
+class Element;
+class FocusManager;
+class PointerRouter;
+
+// Shows a view tree through the engine's RootView interface. It builds and
+// lays out on frames of FrameScheduler::instance() (only when something
+// changed), asks for a repaint after such a frame, routes pointer events to
+// the boxes under the pointer and key events to the focused node, and
+// re-checks which mouse regions hold the pointer after every frame, so a
+// region that moves under a still pointer gets its enter or exit. Views read
+// the reduce-motion flag while they build, so a change of that flag rebuilds
+// the whole tree (every state hears didChangeDependencies()).
+// Loop-thread only. Not copyable.
+class ViewRoot final : public RootView {
+ public:
+  ViewRoot();
+  ~ViewRoot() override;
+  ViewRoot(const ViewRoot&) = delete;
+  ViewRoot& operator=(const ViewRoot&) = delete;
+
+  // Mounts `view` (or updates the mounted tree to it) and lays it out at once.
+  void setView(ViewPtr view);
+
+  // RootView
+  void attach(std::function<void()> requestRepaint) override;
+  void setSize(QSizeF logicalSize, double devicePixelRatio) override;
+  void paint(QPainter& painter) override;
+  void handlePointer(const PointerEvent& event) override;
+  void handleKey(const KeyEvent& event) override;
+
+  // The frame's work, run by the frame callback: build what is dirty, relink
+  // and lay out the render tree, re-check mouse regions. Returns whether
+  // anything changed (and a repaint was requested).
+  bool drawFrame();
+
+  QSizeF size() const { return size_; }
+  double devicePixelRatio() const { return devicePixelRatio_; }
+  Element* rootElement() const;
+  RenderBox* renderRoot() const;
+  FocusManager& focusManager();
+  // The boxes under `position`, deepest first.
+  HitTestResult hitTest(QPointF position) const;
+  // The accessibility nodes in paint order.
+  std::vector<SemanticsNode> semantics() const;
+  // Where the pointer is over the view, if it is.
+  std::optional<QPointF> pointerPosition() const;
+
+ private:
+  void requestFrame();
+  void layoutNow();
+  void rebuildEverything();
+
+  std::unique_ptr<BuildOwner> owner_;
+  std::unique_ptr<Element> root_;
+  std::unique_ptr<PointerRouter> pointer_;
+  std::function<void()> requestRepaint_;
+  QSizeF size_;
+  double devicePixelRatio_{1.0};
+  std::uint64_t frameCallbackId_{0};
+  std::uint64_t motionListener_{0};
+  bool sizeChanged_{false};
+  bool inFrame_{false};
+};
+
+}  // namespace tk

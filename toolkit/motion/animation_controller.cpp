@@ -1,0 +1,258 @@
+#include "toolkit/motion/animation_controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tk {
+
+struct AnimationController::Simulation {
+  virtual ~Simulation() = default;
+  // The value `elapsed` after the run started; may change the direction.
+  virtual double x(Duration elapsed, Direction& direction) const = 0;
+  virtual bool isDone(Duration elapsed) const = 0;
+};
+
+namespace {
+
+double lerp(double a, double b, double t) { return a + (b - a) * t; }
+
+double fraction(Duration part, Duration whole) {
+  return static_cast<double>(part.count()) / static_cast<double>(whole.count());
+}
+
+template <typename Base, typename Dir>
+struct InterpolationSimulation final : Base {
+  InterpolationSimulation(double begin, double end, Duration duration, CurvePtr curve)
+      : begin(begin), end(end), duration(duration), curve(curve ? std::move(curve) : Curves::linear) {}
+
+  double x(Duration elapsed, Dir&) const override {
+    if (elapsed >= duration) return end;
+    return lerp(begin, end, curve->transform(fraction(elapsed, duration)));
+  }
+  bool isDone(Duration elapsed) const override { return elapsed >= duration; }
+
+  double begin;
+  double end;
+  Duration duration;
+  CurvePtr curve;
+};
+
+template <typename Base, typename Dir>
+struct RepeatingSimulation final : Base {
+  RepeatingSimulation(double initial, double min, double max, bool reverse, Duration period)
+      : min(min), max(max), reverse(reverse), period(period) {
+    // Start the first lap where the value already is.
+    const double share = max == min ? 0.0 : std::clamp((initial - min) / (max - min), 0.0, 1.0);
+    offset = Duration(static_cast<std::int64_t>(share * static_cast<double>(period.count())));
+  }
+
+  double x(Duration elapsed, Dir& direction) const override {
+    const Duration total = elapsed + offset;
+    const auto laps = total.count() / period.count();
+    const double t = fraction(total % period, period);
+    if (reverse && laps % 2 == 1) {
+      direction = Dir::reverse;
+      return lerp(max, min, t);
+    }
+    direction = Dir::forward;
+    return lerp(min, max, t);
+  }
+  bool isDone(Duration) const override { return false; }
+
+  double min;
+  double max;
+  bool reverse;
+  Duration period;
+  Duration offset{0};
+};
+
+}  // namespace
+
+AnimationController::AnimationController(Options options, TickerProvider& vsync)
+    : duration_(options.duration),
+      reverseDuration_(options.reverseDuration),
+      lowerBound_(options.lowerBound),
+      upperBound_(std::max(options.lowerBound, options.upperBound)),
+      value_(options.lowerBound) {
+  ticker_ = vsync.createTicker([this](Duration elapsed) { tick(elapsed); });
+  setValueInternal(options.value.value_or(lowerBound_));
+  lastReportedStatus_ = status_;
+}
+
+AnimationController::AnimationController(Duration duration, TickerProvider& vsync)
+    : AnimationController(
+          Options{.duration = duration, .reverseDuration = std::nullopt, .value = std::nullopt, .lowerBound = 0.0,
+                  .upperBound = 1.0},
+          vsync) {}
+
+AnimationController::AnimationController(Duration duration, Duration reverseDuration, TickerProvider& vsync)
+    : AnimationController(duration, vsync) {
+  reverseDuration_ = reverseDuration;
+}
+
+AnimationController::~AnimationController() {
+  // Stopping fails the run's future; nobody is left to hear value listeners.
+  listeners_.clear();
+  statusListeners_.clear();
+  if (ticker_) ticker_->stop(true);
+}
+
+std::shared_ptr<AnimationController> AnimationController::create(Options options, TickerProvider& vsync) {
+  return std::make_shared<AnimationController>(options, vsync);
+}
+
+std::shared_ptr<AnimationController> AnimationController::create(Duration duration, TickerProvider& vsync) {
+  return std::make_shared<AnimationController>(duration, vsync);
+}
+
+std::shared_ptr<AnimationController> AnimationController::create(Duration duration, Duration reverseDuration,
+                                                                 TickerProvider& vsync) {
+  return std::make_shared<AnimationController>(duration, reverseDuration, vsync);
+}
+
+ListenerId AnimationController::addListener(std::function<void()> listener) {
+  if (disposed_) return 0;
+  return listeners_.add(std::move(listener));
+}
+
+void AnimationController::removeListener(ListenerId id) { listeners_.remove(id); }
+
+ListenerId AnimationController::addStatusListener(std::function<void(AnimationStatus)> listener) {
+  if (disposed_) return 0;
+  return statusListeners_.add(std::move(listener));
+}
+
+void AnimationController::removeStatusListener(ListenerId id) { statusListeners_.remove(id); }
+
+bool AnimationController::isRunning() const { return ticker_ && ticker_->isActive(); }
+
+void AnimationController::setValue(double value) {
+  if (disposed_ || std::isnan(value)) return;
+  stop();
+  setValueInternal(value);
+  listeners_.notify();
+  checkStatusChanged();
+}
+
+Future<void> AnimationController::forward(std::optional<double> from) {
+  if (disposed_) return Future<void>::failed(Error::other("disposed"));
+  direction_ = Direction::forward;
+  if (from) setValue(*from);
+  return animateToInternal(upperBound_, std::nullopt, Curves::linear);
+}
+
+Future<void> AnimationController::reverse(std::optional<double> from) {
+  if (disposed_) return Future<void>::failed(Error::other("disposed"));
+  direction_ = Direction::reverse;
+  if (from) setValue(*from);
+  return animateToInternal(lowerBound_, std::nullopt, Curves::linear);
+}
+
+Future<void> AnimationController::animateTo(double target, std::optional<Duration> duration, CurvePtr curve) {
+  if (disposed_) return Future<void>::failed(Error::other("disposed"));
+  direction_ = Direction::forward;
+  return animateToInternal(target, duration, std::move(curve));
+}
+
+Future<void> AnimationController::animateBack(double target, std::optional<Duration> duration, CurvePtr curve) {
+  if (disposed_) return Future<void>::failed(Error::other("disposed"));
+  direction_ = Direction::reverse;
+  return animateToInternal(target, duration, std::move(curve));
+}
+
+Future<void> AnimationController::animateToInternal(double target, std::optional<Duration> duration,
+                                                    CurvePtr curve) {
+  if (std::isnan(target)) target = value_;
+  target = clampToBounds(target);
+  Duration runLength{0};
+  if (!duration) {
+    const double range = upperBound_ - lowerBound_;
+    const double remaining = range > 0.0 ? std::abs(target - value_) / range : 1.0;
+    const Duration whole =
+        direction_ == Direction::reverse && reverseDuration_ ? *reverseDuration_ : duration_;
+    runLength = Duration(static_cast<std::int64_t>(std::llround(remaining * static_cast<double>(whole.count()))));
+  } else if (target != value_) {
+    runLength = std::max(*duration, Duration(0));
+  }
+  stop();
+  if (runLength <= Duration(0) || target == value_) {
+    if (value_ != target) {
+      value_ = target;
+      listeners_.notify();
+    }
+    status_ = direction_ == Direction::forward ? AnimationStatus::completed : AnimationStatus::dismissed;
+    checkStatusChanged();
+    return Future<void>::ready();
+  }
+  return startSimulation(
+      std::make_unique<InterpolationSimulation<Simulation, Direction>>(value_, target, runLength, std::move(curve)));
+}
+
+Future<void> AnimationController::repeat(bool reverse, std::optional<double> min, std::optional<double> max,
+                                         std::optional<Duration> period) {
+  if (disposed_) return Future<void>::failed(Error::other("disposed"));
+  const double lo = clampToBounds(min.value_or(lowerBound_));
+  const double hi = std::max(lo, clampToBounds(max.value_or(upperBound_)));
+  const Duration lap = period.value_or(duration_);
+  if (lap <= Duration(0)) return Future<void>::failed(Error::other("invalid_period", "repeat needs a period"));
+  stop();
+  return startSimulation(
+      std::make_unique<RepeatingSimulation<Simulation, Direction>>(value_, lo, hi, reverse, lap));
+}
+
+Future<void> AnimationController::startSimulation(std::unique_ptr<Simulation> simulation) {
+  simulation_ = std::move(simulation);
+  value_ = clampToBounds(simulation_->x(Duration(0), direction_));
+  auto future = ticker_->start();
+  status_ = direction_ == Direction::forward ? AnimationStatus::forward : AnimationStatus::reverse;
+  checkStatusChanged();
+  return future;
+}
+
+void AnimationController::tick(Duration elapsed) {
+  if (!simulation_) return;
+  value_ = clampToBounds(simulation_->x(elapsed, direction_));
+  if (simulation_->isDone(elapsed)) {
+    status_ = direction_ == Direction::forward ? AnimationStatus::completed : AnimationStatus::dismissed;
+    stop(false);
+  } else {
+    status_ = direction_ == Direction::forward ? AnimationStatus::forward : AnimationStatus::reverse;
+  }
+  const auto alive = lifeGuard_.handle();
+  listeners_.notify();
+  if (!alive.expired()) checkStatusChanged();
+}
+
+void AnimationController::stop(bool canceled) {
+  simulation_.reset();
+  if (ticker_) ticker_->stop(canceled);
+}
+
+void AnimationController::dispose() {
+  if (disposed_) return;
+  stop();
+  disposed_ = true;
+  listeners_.clear();
+  statusListeners_.clear();
+}
+
+void AnimationController::setValueInternal(double value) {
+  value_ = clampToBounds(value);
+  if (value_ == lowerBound_) {
+    status_ = AnimationStatus::dismissed;
+  } else if (value_ == upperBound_) {
+    status_ = AnimationStatus::completed;
+  } else {
+    status_ = direction_ == Direction::forward ? AnimationStatus::forward : AnimationStatus::reverse;
+  }
+}
+
+void AnimationController::checkStatusChanged() {
+  if (status_ == lastReportedStatus_) return;
+  lastReportedStatus_ = status_;
+  statusListeners_.notify(status_);
+}
+
+double AnimationController::clampToBounds(double v) const { return std::clamp(v, lowerBound_, upperBound_); }
+
+}  // namespace tk

@@ -1,0 +1,399 @@
+#include "toolkit/views/element.h"
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <typeinfo>
+
+#include "toolkit/views/focus.h"
+
+namespace tk {
+
+// ---- Key, View ------------------------------------------------------------
+
+QString Key::toString() const {
+  if (const auto* text = std::get_if<std::string>(&value_)) return QString::fromStdString(*text);
+  if (const auto* number = std::get_if<std::int64_t>(&value_)) return QString::number(*number);
+  return {};
+}
+
+bool View::canUpdate(const View& oldView, const View& newView) {
+  return typeid(oldView) == typeid(newView) && oldView.key() == newView.key();
+}
+
+std::unique_ptr<Element> StatelessView::createElement() const {
+  return std::make_unique<StatelessElement>(shared_from_this());
+}
+
+std::unique_ptr<Element> StatefulView::createElement() const {
+  return std::make_unique<StatefulElement>(shared_from_this(), createState());
+}
+
+std::unique_ptr<Element> InheritedView::createElement() const {
+  return std::make_unique<InheritedElement>(shared_from_this());
+}
+
+// ---- State ----------------------------------------------------------------
+
+void StateBase::setState(const std::function<void()>& fn) {
+  if (!element_) return;
+  if (fn) fn();
+  if (element_) element_->markNeedsBuild();
+}
+
+BuildContext& StateBase::context() const { return *element_; }
+const ViewPtr& StateBase::viewPtr() const {
+  static const ViewPtr kNone;
+  return element_ ? element_->view() : kNone;
+}
+
+// ---- BuildOwner -----------------------------------------------------------
+
+BuildOwner::BuildOwner(std::function<void()> requestFrame)
+    : requestFrame_(std::move(requestFrame)), focus_(std::make_unique<FocusManager>()) {}
+
+BuildOwner::~BuildOwner() = default;
+
+void BuildOwner::scheduleBuildFor(Element* element) {
+  dirty_.push_back(element);
+  if (requestFrame_) requestFrame_();
+}
+
+void BuildOwner::buildScope() {
+  // Rebuilding may dirty more elements (a child's setState during build);
+  // keep going until the list stays empty.
+  while (!dirty_.empty()) {
+    std::vector<Element*> batch;
+    batch.swap(dirty_);
+    std::stable_sort(batch.begin(), batch.end(), [](Element* a, Element* b) {
+      if (!a || !b) return a != nullptr && b == nullptr;
+      return a->depth() < b->depth();
+    });
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      Element* element = batch[i];
+      if (!element) continue;
+      // An element rebuilt earlier in this batch may have unmounted this one;
+      // forget() nulls those entries in both lists.
+      pendingBatch_ = &batch;
+      element->rebuild();
+      pendingBatch_ = nullptr;
+    }
+    needsLayout_ = true;
+  }
+}
+
+void BuildOwner::forget(Element* element) {
+  std::replace(dirty_.begin(), dirty_.end(), element, static_cast<Element*>(nullptr));
+  if (pendingBatch_) std::replace(pendingBatch_->begin(), pendingBatch_->end(), element, static_cast<Element*>(nullptr));
+}
+
+void BuildOwner::markNeedsLayout() {
+  needsLayout_ = true;
+  if (requestFrame_) requestFrame_();
+}
+
+void BuildOwner::markNeedsPaint() {
+  needsPaint_ = true;
+  if (requestFrame_) requestFrame_();
+}
+
+// ---- Element --------------------------------------------------------------
+
+Element::~Element() = default;
+
+QSizeF Element::size() const {
+  RenderBox* box = renderBox();
+  return box ? box->size() : QSizeF();
+}
+
+void Element::mount(Element* parent, BuildOwner* owner) {
+  parent_ = parent;
+  owner_ = owner;
+  depth_ = parent ? parent->depth_ + 1 : 0;
+}
+
+void Element::update(ViewPtr newView) { view_ = std::move(newView); }
+
+void Element::unmount() {
+  for (InheritedElement* inherited : dependencies_) inherited->removeDependent(this);
+  dependencies_.clear();
+  if (owner_) owner_->forget(this);
+  owner_ = nullptr;
+}
+
+RenderBox* Element::renderBox() const { return nullptr; }
+
+void Element::attachRenderTree() {
+  visitChildren([](Element& child) { child.attachRenderTree(); });
+}
+
+void Element::markNeedsBuild() {
+  if (!owner_ || dirty_) return;
+  dirty_ = true;
+  owner_->scheduleBuildFor(this);
+}
+
+void Element::rebuild() {
+  if (!owner_ || !dirty_) return;
+  performRebuild();
+}
+
+std::unique_ptr<Element> Element::updateChild(std::unique_ptr<Element> child, const ViewPtr& newView) {
+  if (!newView) {
+    if (child) child->unmount();
+    return nullptr;
+  }
+  if (child) {
+    if (child->view() == newView) return child;
+    if (View::canUpdate(*child->view(), *newView)) {
+      child->update(newView);
+      return child;
+    }
+    child->unmount();
+  }
+  auto fresh = newView->createElement();
+  fresh->mount(this, owner_);
+  return fresh;
+}
+
+std::vector<std::unique_ptr<Element>> Element::updateChildren(std::vector<std::unique_ptr<Element>> oldChildren,
+                                                              const std::vector<ViewPtr>& newViews) {
+  // Keyed children are found by key wherever they moved; unkeyed ones are
+  // taken in their old order.
+  std::vector<std::pair<Key, std::unique_ptr<Element>>> keyed;
+  std::deque<std::unique_ptr<Element>> unkeyed;
+  for (auto& child : oldChildren) {
+    if (child->view()->key().isNull())
+      unkeyed.push_back(std::move(child));
+    else
+      keyed.emplace_back(child->view()->key(), std::move(child));
+  }
+  std::vector<std::unique_ptr<Element>> result;
+  result.reserve(newViews.size());
+  for (const ViewPtr& view : newViews) {
+    std::unique_ptr<Element> old;
+    if (view->key().isNull()) {
+      if (!unkeyed.empty()) {
+        old = std::move(unkeyed.front());
+        unkeyed.pop_front();
+      }
+    } else {
+      auto it = std::find_if(keyed.begin(), keyed.end(),
+                             [&](const auto& entry) { return entry.second && entry.first == view->key(); });
+      if (it != keyed.end()) old = std::move(it->second);
+    }
+    result.push_back(updateChild(std::move(old), view));
+  }
+  for (auto& child : unkeyed) child->unmount();
+  for (auto& [key, child] : keyed)
+    if (child) child->unmount();
+  return result;
+}
+
+const View* Element::inheritedOfType(std::type_index type, bool depend) {
+  for (Element* e = parent_; e; e = e->parent_) {
+    auto* inherited = dynamic_cast<InheritedElement*>(e);
+    if (!inherited || std::type_index(typeid(*inherited->view())) != type) continue;
+    if (depend && std::find(dependencies_.begin(), dependencies_.end(), inherited) == dependencies_.end()) {
+      dependencies_.push_back(inherited);
+      inherited->addDependent(this);
+    }
+    return inherited->view().get();
+  }
+  return nullptr;
+}
+
+void Element::visitAncestorStates(const std::function<bool(StateBase&)>& visit) const {
+  for (Element* e = parent_; e; e = e->parent_)
+    if (StateBase* s = e->state())
+      if (!visit(*s)) return;
+}
+
+// ---- ComponentElement -----------------------------------------------------
+
+void ComponentElement::mount(Element* parent, BuildOwner* owner) {
+  Element::mount(parent, owner);
+  performRebuild();
+}
+
+void ComponentElement::unmount() {
+  if (child_) child_->unmount();
+  Element::unmount();
+}
+
+void ComponentElement::visitChildren(const std::function<void(Element&)>& visit) const {
+  if (child_) visit(*child_);
+}
+
+RenderBox* ComponentElement::renderBox() const { return child_ ? child_->renderBox() : nullptr; }
+
+void ComponentElement::performRebuild() {
+  ViewPtr built = build();
+  clearDirty();
+  child_ = updateChild(std::move(child_), built);
+  if (owner()) owner()->markNeedsLayout();
+}
+
+void StatelessElement::update(ViewPtr newView) {
+  Element::update(std::move(newView));
+  rebuildNow();
+}
+
+ViewPtr StatelessElement::build() { return static_cast<const StatelessView&>(*view()).build(*this); }
+
+// ---- StatefulElement ------------------------------------------------------
+
+StatefulElement::StatefulElement(ViewPtr view, std::unique_ptr<StateBase> state)
+    : ComponentElement(std::move(view)), state_(std::move(state)) {}
+
+StatefulElement::~StatefulElement() = default;
+
+void StatefulElement::mount(Element* parent, BuildOwner* owner) {
+  Element::mount(parent, owner);
+  state_->element_ = this;
+  state_->initState();
+  state_->didChangeDependencies();
+  performRebuild();
+}
+
+void StatefulElement::update(ViewPtr newView) {
+  ViewPtr oldView = view();
+  Element::update(std::move(newView));
+  state_->didUpdateViewBase(*oldView);
+  rebuildNow();
+}
+
+void StatefulElement::unmount() {
+  // dispose() may still reach the tree through its context (its focus
+  // node's manager, an owner to stop listening to).
+  if (child_) child_->unmount();
+  state_->dispose();
+  Element::unmount();
+  state_->element_ = nullptr;
+}
+
+void StatefulElement::dependencyChanged() {
+  dependenciesChanged_ = true;
+  markNeedsBuild();
+}
+
+ViewPtr StatefulElement::build() {
+  if (dependenciesChanged_) {
+    dependenciesChanged_ = false;
+    state_->didChangeDependencies();
+  }
+  return state_->build(*this);
+}
+
+// ---- Proxies --------------------------------------------------------------
+
+void ProxyElement::update(ViewPtr newView) {
+  ViewPtr oldView = view();
+  Element::update(std::move(newView));
+  updated(*oldView);
+  rebuildNow();
+}
+
+ViewPtr ProxyElement::build() { return childOf(*view()); }
+
+const ViewPtr& InheritedElement::childOf(const View& view) const {
+  return static_cast<const InheritedView&>(view).child;
+}
+
+void InheritedElement::updated(const View& oldView) {
+  if (!static_cast<const InheritedView&>(*view()).updateShouldNotify(static_cast<const InheritedView&>(oldView)))
+    return;
+  for (Element* dependent : std::vector<Element*>(dependents_)) dependent->dependencyChanged();
+}
+
+void InheritedElement::unmount() {
+  ProxyElement::unmount();
+  dependents_.clear();
+}
+
+void InheritedElement::addDependent(Element* element) { dependents_.push_back(element); }
+void InheritedElement::removeDependent(Element* element) { std::erase(dependents_, element); }
+
+namespace {
+class ParentDataElement final : public ProxyElement {
+ public:
+  using ProxyElement::ProxyElement;
+  void applyParentData(ParentData& data) const override {
+    static_cast<const ParentDataView&>(*view()).applyParentData(data);
+  }
+
+ protected:
+  const ViewPtr& childOf(const View& view) const override { return static_cast<const ParentDataView&>(view).child; }
+  void updated(const View&) override {
+    if (owner()) owner()->markNeedsLayout();
+  }
+};
+}  // namespace
+
+std::unique_ptr<Element> ParentDataView::createElement() const {
+  return std::make_unique<ParentDataElement>(shared_from_this());
+}
+
+// ---- Render object elements -----------------------------------------------
+
+std::unique_ptr<Element> RenderObjectView::createElement() const {
+  return std::make_unique<RenderObjectElement>(shared_from_this(), createRenderBox());
+}
+
+std::vector<ViewPtr> MultiChildRenderObjectView::childViews() const {
+  std::vector<ViewPtr> views;
+  views.reserve(children.size());
+  for (const auto& child : children)
+    if (child) views.push_back(child);
+  return views;
+}
+
+RenderObjectElement::RenderObjectElement(ViewPtr view, std::unique_ptr<RenderBox> box)
+    : Element(std::move(view)), box_(std::move(box)) {}
+
+// Children go first: their boxes are borrowed by ours.
+RenderObjectElement::~RenderObjectElement() { children_.clear(); }
+
+void RenderObjectElement::mount(Element* parent, BuildOwner* owner) {
+  Element::mount(parent, owner);
+  static_cast<const RenderObjectView&>(*view()).updateRenderBox(*box_);
+  performRebuild();
+}
+
+void RenderObjectElement::update(ViewPtr newView) {
+  Element::update(std::move(newView));
+  static_cast<const RenderObjectView&>(*view()).updateRenderBox(*box_);
+  if (owner()) owner()->markNeedsLayout();
+  rebuildNow();
+}
+
+void RenderObjectElement::performRebuild() {
+  clearDirty();
+  children_ = updateChildren(std::move(children_), static_cast<const RenderObjectView&>(*view()).childViews());
+}
+
+void RenderObjectElement::unmount() {
+  for (auto& child : children_) child->unmount();
+  Element::unmount();
+}
+
+void RenderObjectElement::visitChildren(const std::function<void(Element&)>& visit) const {
+  for (const auto& child : children_) visit(*child);
+}
+
+void RenderObjectElement::attachRenderTree() {
+  std::vector<RenderBox*> boxes;
+  boxes.reserve(children_.size());
+  for (const auto& child : children_) {
+    child->attachRenderTree();
+    RenderBox* box = child->renderBox();
+    if (!box) continue;
+    ParentData data;
+    for (Element* e = child.get(); e; e = e->passThroughChild()) e->applyParentData(data);
+    box->parentData = data;
+    boxes.push_back(box);
+  }
+  box_->setChildren(std::move(boxes));
+}
+
+}  // namespace tk

@@ -1,0 +1,87 @@
+#include "toolkit/views/image_view.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QPainter>
+#include <cstring>
+
+namespace tk {
+
+std::optional<QImage> decodeImage(const QByteArray& bytes, const ImageLimits& limits) {
+  if (bytes.isEmpty() || bytes.size() > limits.maxBytes) return std::nullopt;
+  QBuffer buffer;
+  buffer.setData(bytes);
+  if (!buffer.open(QIODevice::ReadOnly)) return std::nullopt;
+  QImageReader reader(&buffer);
+  // The header's size is checked before any pixel memory is allocated.
+  const QSize declared = reader.size();
+  if (declared.isValid() && qint64(declared.width()) * declared.height() > limits.maxPixels) return std::nullopt;
+  reader.setAllocationLimit(static_cast<int>(std::min<qint64>(limits.maxPixels * 4 / (1024 * 1024) + 1, 1 << 30)));
+  QImage image = reader.read();
+  if (image.isNull() || qint64(image.width()) * image.height() > limits.maxPixels) return std::nullopt;
+  return image;
+}
+
+std::optional<RgbaImage> decodeRgba(const QByteArray& bytes, const ImageLimits& limits) {
+  auto image = decodeImage(bytes, limits);
+  if (!image) return std::nullopt;
+  const QImage rgba = image->convertToFormat(QImage::Format_RGBA8888);
+  RgbaImage out{rgba.width(), rgba.height(), {}};
+  out.bytes.resize(std::size_t(out.width) * std::size_t(out.height) * 4);
+  for (int y = 0; y < out.height; ++y)
+    std::memcpy(out.bytes.data() + std::size_t(y) * out.width * 4, rgba.constScanLine(y), std::size_t(out.width) * 4);
+  return out;
+}
+
+std::shared_ptr<Image> Image::fromBytes(const QByteArray& bytes, std::optional<double> width,
+                                        std::optional<double> height, BoxFit fit) {
+  auto decoded = decodeImage(bytes);
+  return std::make_shared<Image>(std::make_shared<const QImage>(decoded ? *decoded : QImage()), width, height, fit);
+}
+
+namespace {
+class RenderImage final : public RenderBox {
+ public:
+  std::shared_ptr<const QImage> image;
+  std::optional<double> width, height;
+  BoxFit fit{BoxFit::contain};
+
+  void paint(QPainter& painter) const override {
+    if (!image || image->isNull() || size().isEmpty()) return;
+    const QSizeF source = image->size();
+    QSizeF target = size();
+    if (fit != BoxFit::fill) {
+      const double sx = size().width() / source.width();
+      const double sy = size().height() / source.height();
+      const double s = fit == BoxFit::contain ? std::min(sx, sy) : std::max(sx, sy);
+      target = source * s;
+    }
+    const QRectF rect(QPointF((size().width() - target.width()) / 2, (size().height() - target.height()) / 2), target);
+    painter.save();
+    painter.setClipRect(bounds(), Qt::IntersectClip);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(rect, *image);
+    painter.restore();
+  }
+
+ protected:
+  QSizeF performLayout(const BoxConstraints& c) override {
+    QSizeF natural = image && !image->isNull() ? QSizeF(image->size()) : QSizeF(0, 0);
+    if (width && height) return c.constrain({*width, *height});
+    if (width && natural.width() > 0) return c.constrain({*width, *width * natural.height() / natural.width()});
+    if (height && natural.height() > 0) return c.constrain({*height * natural.width() / natural.height(), *height});
+    return c.constrain({width.value_or(natural.width()), height.value_or(natural.height())});
+  }
+};
+}  // namespace
+
+std::unique_ptr<RenderBox> Image::createRenderBox() const { return std::make_unique<RenderImage>(); }
+void Image::updateRenderBox(RenderBox& box) const {
+  auto& b = static_cast<RenderImage&>(box);
+  b.image = image;
+  b.width = width;
+  b.height = height;
+  b.fit = fit;
+}
+
+}  // namespace tk

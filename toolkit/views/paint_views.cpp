@@ -1,0 +1,310 @@
+#include "toolkit/views/paint_views.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRadialGradient>
+#include <algorithm>
+#include <cmath>
+
+#include "toolkit/views/layout_views.h"
+
+namespace tk {
+
+// ---- Decoration -------------------------------------------------------------
+
+QPainterPath BorderRadius::toPath(const QRectF& rect) const {
+  QPainterPath path;
+  const double limit = std::min(rect.width(), rect.height()) / 2;
+  const double tl = std::clamp(topLeft, 0.0, limit), tr = std::clamp(topRight, 0.0, limit);
+  const double br = std::clamp(bottomRight, 0.0, limit), bl = std::clamp(bottomLeft, 0.0, limit);
+  if (tl == 0 && tr == 0 && br == 0 && bl == 0) {
+    path.addRect(rect);
+    return path;
+  }
+  if (tl == tr && tr == br && br == bl) {
+    path.addRoundedRect(rect, tl, tl);
+    return path;
+  }
+  path.moveTo(rect.left() + tl, rect.top());
+  path.lineTo(rect.right() - tr, rect.top());
+  path.arcTo(QRectF(rect.right() - 2 * tr, rect.top(), 2 * tr, 2 * tr), 90, -90);
+  path.lineTo(rect.right(), rect.bottom() - br);
+  path.arcTo(QRectF(rect.right() - 2 * br, rect.bottom() - 2 * br, 2 * br, 2 * br), 0, -90);
+  path.lineTo(rect.left() + bl, rect.bottom());
+  path.arcTo(QRectF(rect.left(), rect.bottom() - 2 * bl, 2 * bl, 2 * bl), 270, -90);
+  path.lineTo(rect.left(), rect.top() + tl);
+  path.arcTo(QRectF(rect.left(), rect.top(), 2 * tl, 2 * tl), 180, -90);
+  path.closeSubpath();
+  return path;
+}
+
+QPainterPath BoxDecoration::outline(const QRectF& rect) const {
+  if (shape == BoxShape::circle) {
+    QPainterPath path;
+    const double r = std::min(rect.width(), rect.height()) / 2;
+    path.addEllipse(rect.center(), r, r);
+    return path;
+  }
+  return borderRadius.toPath(rect);
+}
+
+namespace {
+QBrush gradientBrush(const Gradient& g, const QRectF& rect) {
+  QGradientStops stops;
+  const std::size_t n = g.colors.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const double at = i < g.stops.size() ? g.stops[i] : (n > 1 ? double(i) / double(n - 1) : 0.0);
+    stops.push_back({std::clamp(at, 0.0, 1.0), g.colors[i]});
+  }
+  if (n == 1) stops.push_back({1.0, g.colors[0]});
+  const QPointF origin = rect.topLeft();
+  if (g.kind == Gradient::Kind::linear) {
+    QLinearGradient linear(origin + g.begin.withinSize(rect.size()), origin + g.end.withinSize(rect.size()));
+    linear.setStops(stops);
+    return QBrush(linear);
+  }
+  const double radius = g.radius * std::min(rect.width(), rect.height());
+  QRadialGradient radial(origin + g.center.withinSize(rect.size()), radius);
+  radial.setStops(stops);
+  return QBrush(radial);
+}
+}  // namespace
+
+void BoxDecoration::paint(QPainter& painter, const QRectF& rect) const {
+  if (rect.isEmpty()) return;
+  const bool hadAntialiasing = painter.testRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  const QPainterPath path = outline(rect);
+  if (color) painter.fillPath(path, *color);
+  if (gradient && !gradient->colors.empty()) painter.fillPath(path, gradientBrush(*gradient, rect));
+  if (border && border->width > 0) {
+    // Stroked inside the edge, as the box's outline shrunk by half the width.
+    const double half = border->width / 2;
+    BoxDecoration inner = *this;
+    inner.borderRadius = {std::max(0.0, borderRadius.topLeft - half), std::max(0.0, borderRadius.topRight - half),
+                          std::max(0.0, borderRadius.bottomRight - half), std::max(0.0, borderRadius.bottomLeft - half)};
+    QPen pen(border->color, border->width);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.strokePath(inner.outline(rect.adjusted(half, half, -half, -half)), pen);
+  }
+  painter.setRenderHint(QPainter::Antialiasing, hadAntialiasing);
+}
+
+// ---- Layers -----------------------------------------------------------------
+
+void paintLayer(QPainter& painter, const QRectF& bounds, const std::function<void(QPainter&)>& content,
+                const std::function<void(QPainter&)>& finish,
+                const std::function<void(QImage&, double)>& filter) {
+  // The layer covers `bounds` in device pixels; the largest size guards
+  // against a runaway transform asking for a huge image.
+  constexpr int kMaxLayerSide = 8192;
+  const QTransform world = painter.worldTransform();
+  const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const QTransform toDevice = world * QTransform::fromScale(dpr, dpr);
+  const QRect deviceRect = toDevice.mapRect(bounds).toAlignedRect();
+  if (deviceRect.isEmpty() || deviceRect.width() > kMaxLayerSide || deviceRect.height() > kMaxLayerSide) return;
+
+  QImage layer(deviceRect.size(), QImage::Format_ARGB32_Premultiplied);
+  layer.fill(Qt::transparent);
+  {
+    QPainter layerPainter(&layer);
+    layerPainter.setRenderHints(painter.renderHints());
+    layerPainter.setTransform(toDevice * QTransform::fromTranslate(-deviceRect.x(), -deviceRect.y()));
+    content(layerPainter);
+    if (finish) finish(layerPainter);
+  }
+  if (filter) filter(layer, std::sqrt(std::abs(toDevice.determinant())));
+  layer.setDevicePixelRatio(dpr);
+  painter.save();
+  painter.setWorldTransform(QTransform());
+  painter.drawImage(QPointF(deviceRect.topLeft()) / dpr, layer);
+  painter.restore();
+}
+
+// ---- Render boxes -----------------------------------------------------------
+
+namespace {
+
+class RenderDecorated final : public RenderBox {
+ public:
+  BoxDecoration decoration;
+  void paint(QPainter& painter) const override {
+    decoration.paint(painter, bounds());
+    paintChildren(painter);
+  }
+
+ protected:
+  bool hitTestSelf(QPointF position) const override { return decoration.outline(bounds()).contains(position); }
+};
+
+class RenderClipRRect final : public RenderBox {
+ public:
+  BorderRadius radius;
+  void paint(QPainter& painter) const override {
+    if (size().isEmpty()) return;
+    if (radius.isZero()) {
+      painter.save();
+      painter.setClipRect(bounds(), Qt::IntersectClip);
+      paintChildren(painter);
+      painter.restore();
+      return;
+    }
+    // Qt's clip paths are not antialiased: paint into a layer and mask it.
+    const QPainterPath path = radius.toPath(bounds());
+    paintLayer(
+        painter, bounds(), [this](QPainter& p) { paintChildren(p); },
+        [&](QPainter& p) {
+          // Composition only touches what is drawn, so erase the outside of
+          // the outline (the layer's rectangle with the outline cut out).
+          QPainterPath outside;
+          outside.addRect(bounds().adjusted(-1, -1, 1, 1));
+          outside.addPath(path);
+          outside.setFillRule(Qt::OddEvenFill);
+          p.setRenderHint(QPainter::Antialiasing, true);
+          p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+          p.fillPath(outside, Qt::black);
+        });
+  }
+  bool hitTest(HitTestResult& result, QPointF position) override {
+    if (!radius.toPath(bounds()).contains(position)) return false;
+    return RenderBox::hitTest(result, position);
+  }
+};
+
+class RenderTransform final : public RenderBox {
+ public:
+  QTransform transform;
+  std::optional<Alignment> alignment;
+  QPointF origin;
+  QTransform childTransform(const RenderBox& child) const override {
+    QPointF o = origin;
+    if (alignment) o += alignment->withinSize(size());
+    const QTransform effective = QTransform::fromTranslate(-o.x(), -o.y()) * transform * QTransform::fromTranslate(o.x(), o.y());
+    return QTransform::fromTranslate(child.offset().x(), child.offset().y()) * effective;
+  }
+  bool hitTest(HitTestResult& result, QPointF position) override {
+    // The child's hit area moves with it: test the children without clipping
+    // to this box's own bounds.
+    const bool hit = hitTestChildren(result, position);
+    if (hit) result.add(this);
+    return hit;
+  }
+};
+
+class RenderOpacity final : public RenderBox {
+ public:
+  double opacity{1};
+  void paint(QPainter& painter) const override {
+    if (opacity <= 0) return;
+    if (opacity >= 1) {
+      paintChildren(painter);
+      return;
+    }
+    const double saved = painter.opacity();
+    painter.setOpacity(saved * opacity);
+    paintChildren(painter);
+    painter.setOpacity(saved);
+  }
+};
+
+class RenderCustomPaint final : public RenderBox {
+ public:
+  std::shared_ptr<const CustomPainter> painter;
+  QSizeF preferredSize;
+  void paint(QPainter& p) const override {
+    if (painter) {
+      p.save();
+      painter->paint(p, size());
+      p.restore();
+    }
+    paintChildren(p);
+  }
+
+ protected:
+  QSizeF performLayout(const BoxConstraints& c) override {
+    if (child()) return RenderBox::performLayout(c);
+    return c.constrain(preferredSize);
+  }
+};
+
+class CustomPaintBox final : public SingleChildRenderObjectView {
+ public:
+  CustomPaintBox(std::shared_ptr<const CustomPainter> painter, QSizeF size, ViewPtr child)
+      : SingleChildRenderObjectView(std::move(child)), painter(std::move(painter)), size(size) {}
+  std::unique_ptr<RenderBox> createRenderBox() const override { return std::make_unique<RenderCustomPaint>(); }
+  void updateRenderBox(RenderBox& box) const override {
+    auto& b = static_cast<RenderCustomPaint&>(box);
+    b.painter = painter;
+    b.preferredSize = size;
+  }
+  std::shared_ptr<const CustomPainter> painter;
+  QSizeF size;
+};
+
+class CustomPaintState final : public State<CustomPaint> {
+ public:
+  void initState() override { listen(view().repaint); }
+  void didUpdateView(const CustomPaint& oldView) override {
+    if (oldView.repaint == view().repaint) return;
+    stop(oldView.repaint);
+    listen(view().repaint);
+  }
+  void dispose() override { stop(view().repaint); }
+  ViewPtr build(BuildContext&) override {
+    return std::make_shared<CustomPaintBox>(view().painter, view().size, view().child);
+  }
+
+ private:
+  void listen(Listenable* l) {
+    if (!l) return;
+    id_ = l->addListener([this] {
+      if (auto* owner = static_cast<Element&>(context()).owner()) owner->markNeedsPaint();
+    });
+  }
+  void stop(Listenable* l) {
+    if (l && id_) l->removeListener(id_);
+    id_ = 0;
+  }
+  ListenerId id_{0};
+};
+
+}  // namespace
+
+std::unique_ptr<RenderBox> DecoratedBox::createRenderBox() const { return std::make_unique<RenderDecorated>(); }
+void DecoratedBox::updateRenderBox(RenderBox& box) const { static_cast<RenderDecorated&>(box).decoration = decoration; }
+
+ViewPtr ColoredBox::build(BuildContext&) const {
+  return std::make_shared<DecoratedBox>(BoxDecoration{.color = color}, child);
+}
+
+ViewPtr Container::build(BuildContext&) const {
+  const Props& p = props;
+  ViewPtr current = p.child;
+  // Without a child, an empty container fills what its parent allows.
+  if (!current && !(p.width && p.height)) current = SizedBox::expand();
+  if (p.alignment) current = std::make_shared<Align>(*p.alignment, current);
+  if (p.padding != EdgeInsets{}) current = std::make_shared<Padding>(p.padding, current);
+  if (p.decoration) current = std::make_shared<DecoratedBox>(*p.decoration, current);
+  if (p.color) current = std::make_shared<DecoratedBox>(BoxDecoration{.color = p.color}, current);
+  if (p.width || p.height) current = std::make_shared<SizedBox>(p.width, p.height, current);
+  if (p.margin != EdgeInsets{}) current = std::make_shared<Padding>(p.margin, current);
+  return current;
+}
+
+std::unique_ptr<RenderBox> ClipRRect::createRenderBox() const { return std::make_unique<RenderClipRRect>(); }
+void ClipRRect::updateRenderBox(RenderBox& box) const { static_cast<RenderClipRRect&>(box).radius = radius; }
+
+std::unique_ptr<RenderBox> Transform::createRenderBox() const { return std::make_unique<RenderTransform>(); }
+void Transform::updateRenderBox(RenderBox& box) const {
+  auto& b = static_cast<RenderTransform&>(box);
+  b.transform = transform;
+  b.alignment = alignment;
+  b.origin = origin;
+}
+
+std::unique_ptr<RenderBox> Opacity::createRenderBox() const { return std::make_unique<RenderOpacity>(); }
+void Opacity::updateRenderBox(RenderBox& box) const { static_cast<RenderOpacity&>(box).opacity = opacity; }
+
+std::unique_ptr<StateBase> CustomPaint::createState() const { return std::make_unique<CustomPaintState>(); }
+
+}  // namespace tk

@@ -1,0 +1,190 @@
+#pragma once
+
+#include <QColor>
+#include <QPainterPath>
+#include <QTransform>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "toolkit/foundation/change_notifier.h"
+#include "toolkit/views/element.h"
+#include "toolkit/views/geometry.h"
+
+namespace tk {
+
+// A colour from 0xAARRGGBB.
+inline QColor argb(quint32 value) { return QColor::fromRgba(value); }
+
+// Corner radii, clockwise from the top-left.
+struct BorderRadius {
+  double topLeft{0}, topRight{0}, bottomRight{0}, bottomLeft{0};
+  static constexpr BorderRadius all(double r) { return {r, r, r, r}; }
+  bool isZero() const { return topLeft <= 0 && topRight <= 0 && bottomRight <= 0 && bottomLeft <= 0; }
+  // The outline of `rect` with these corners (each clamped to half the short side).
+  QPainterPath toPath(const QRectF& rect) const;
+  bool operator==(const BorderRadius&) const = default;
+};
+
+// A linear gradient from `begin` to `end`, or a radial one around `center`
+// whose `radius` is a share of the box's shorter side. Without stops the
+// colours are evenly spaced.
+struct Gradient {
+  enum class Kind { linear, radial };
+  Kind kind{Kind::linear};
+  std::vector<QColor> colors;
+  std::vector<double> stops;
+  Alignment begin{Alignment::centerLeft()};
+  Alignment end{Alignment::centerRight()};
+  Alignment center{Alignment::center()};
+  double radius{0.5};
+
+  static Gradient linear(std::vector<QColor> colors, Alignment begin = Alignment::centerLeft(),
+                         Alignment end = Alignment::centerRight(), std::vector<double> stops = {}) {
+    return {Kind::linear, std::move(colors), std::move(stops), begin, end, Alignment::center(), 0.5};
+  }
+  static Gradient radial(std::vector<QColor> colors, Alignment center = Alignment::center(), double radius = 0.5,
+                         std::vector<double> stops = {}) {
+    return {Kind::radial, std::move(colors), std::move(stops), Alignment::centerLeft(), Alignment::centerRight(),
+            center, radius};
+  }
+};
+
+// A stroke drawn inside the box's edge.
+struct Border {
+  QColor color;
+  double width{1};
+};
+
+enum class BoxShape { rectangle, circle };
+
+// How a DecoratedBox fills and strokes its bounds: a rounded rectangle or a
+// disc (a circle centred in the box, as wide as its shorter side).
+struct BoxDecoration {
+  std::optional<QColor> color;
+  std::optional<Gradient> gradient;  // painted over `color`
+  std::optional<Border> border;
+  BorderRadius borderRadius;
+  BoxShape shape{BoxShape::rectangle};
+
+  // The fill's outline within `rect`.
+  QPainterPath outline(const QRectF& rect) const;
+  void paint(QPainter& painter, const QRectF& rect) const;
+};
+
+class DecoratedBox final : public SingleChildRenderObjectView {
+ public:
+  DecoratedBox(BoxDecoration decoration, ViewPtr child = nullptr)
+      : SingleChildRenderObjectView(std::move(child)), decoration(std::move(decoration)) {}
+  std::unique_ptr<RenderBox> createRenderBox() const override;
+  void updateRenderBox(RenderBox& box) const override;
+
+  BoxDecoration decoration;
+};
+
+// A filled box (a shorthand for DecoratedBox with a colour).
+class ColoredBox final : public StatelessView {
+ public:
+  ColoredBox(QColor color, ViewPtr child = nullptr) : color(color), child(std::move(child)) {}
+  ViewPtr build(BuildContext&) const override;
+  QColor color;
+  ViewPtr child;
+};
+
+// The usual combination of sizing, padding, decoration and alignment:
+// margin, then decoration, then padding, then the child aligned.
+class Container final : public StatelessView {
+ public:
+  struct Props {
+    std::optional<double> width, height;
+    EdgeInsets padding;
+    EdgeInsets margin;
+    std::optional<Alignment> alignment;
+    std::optional<QColor> color;
+    std::optional<BoxDecoration> decoration;
+    ViewPtr child;
+  };
+  explicit Container(Props props) : props(std::move(props)) {}
+  ViewPtr build(BuildContext&) const override;
+  Props props;
+};
+
+// Clips its child to its bounds with rounded corners (antialiased).
+class ClipRRect final : public SingleChildRenderObjectView {
+ public:
+  ClipRRect(BorderRadius radius, ViewPtr child) : SingleChildRenderObjectView(std::move(child)), radius(radius) {}
+  std::unique_ptr<RenderBox> createRenderBox() const override;
+  void updateRenderBox(RenderBox& box) const override;
+
+  BorderRadius radius;
+};
+
+// Paints and hit-tests its child through `transform`, applied about `origin`
+// plus the `alignment` point of its box (the top-left corner when unset).
+class Transform final : public SingleChildRenderObjectView {
+ public:
+  Transform(QTransform transform, ViewPtr child, std::optional<Alignment> alignment = {}, QPointF origin = {})
+      : SingleChildRenderObjectView(std::move(child)), transform(transform), alignment(alignment), origin(origin) {}
+  static std::shared_ptr<Transform> translate(double dx, double dy, ViewPtr child) {
+    return std::make_shared<Transform>(QTransform::fromTranslate(dx, dy), std::move(child));
+  }
+  // Scales about `alignment` of the box (its centre by default).
+  static std::shared_ptr<Transform> scale(double s, ViewPtr child, Alignment alignment = Alignment::center()) {
+    return std::make_shared<Transform>(QTransform::fromScale(s, s), std::move(child), alignment);
+  }
+  static std::shared_ptr<Transform> scaleXY(double sx, double sy, ViewPtr child,
+                                            Alignment alignment = Alignment::center()) {
+    return std::make_shared<Transform>(QTransform::fromScale(sx, sy), std::move(child), alignment);
+  }
+  std::unique_ptr<RenderBox> createRenderBox() const override;
+  void updateRenderBox(RenderBox& box) const override;
+
+  QTransform transform;
+  std::optional<Alignment> alignment;
+  QPointF origin;
+};
+
+// Paints its child at `opacity` (0 paints nothing; the child stays hit-testable).
+class Opacity final : public SingleChildRenderObjectView {
+ public:
+  Opacity(double opacity, ViewPtr child) : SingleChildRenderObjectView(std::move(child)), opacity(opacity) {}
+  std::unique_ptr<RenderBox> createRenderBox() const override;
+  void updateRenderBox(RenderBox& box) const override;
+
+  double opacity;
+};
+
+// Custom drawing for CustomPaint. paint() draws within (0, 0, size).
+class CustomPainter {
+ public:
+  virtual ~CustomPainter() = default;
+  virtual void paint(QPainter& painter, QSizeF size) const = 0;
+  // Whether this painter draws differently from `oldPainter` (same type).
+  virtual bool shouldRepaint(const CustomPainter& oldPainter) const { return true; }
+};
+
+// Paints `painter` behind its child (or alone at `size`, within the
+// constraints). `repaint`, when set, repaints on its notifications without a
+// rebuild; it is borrowed.
+class CustomPaint final : public StatefulView {
+ public:
+  CustomPaint(std::shared_ptr<const CustomPainter> painter, ViewPtr child = nullptr, QSizeF size = {},
+              Listenable* repaint = nullptr)
+      : painter(std::move(painter)), child(std::move(child)), size(size), repaint(repaint) {}
+  std::unique_ptr<StateBase> createState() const override;
+
+  std::shared_ptr<const CustomPainter> painter;
+  ViewPtr child;
+  QSizeF size;
+  Listenable* repaint{nullptr};
+};
+
+// Paints `content` into an image at the painter's device resolution, lets
+// `finish` draw over it (a clip mask), lets `filter` change its pixels (a
+// blur; `deviceScale` is device pixels per logical pixel), then draws the
+// image. `bounds` are in the painter's current coordinates.
+void paintLayer(QPainter& painter, const QRectF& bounds, const std::function<void(QPainter&)>& content,
+                const std::function<void(QPainter& layerPainter)>& finish,
+                const std::function<void(QImage& layer, double deviceScale)>& filter = {});
+
+}  // namespace tk

@@ -1,0 +1,78 @@
+#include "toolkit/views/render_box.h"
+
+#include <QPainter>
+#include <cmath>
+
+namespace tk {
+
+void RenderBox::layout(const BoxConstraints& constraints) {
+  constraints_ = constraints;
+  size_ = constraints.constrain(performLayout(constraints));
+  // An unbounded request under unbounded constraints ends up as nothing
+  // rather than an infinite box.
+  if (!std::isfinite(size_.width())) size_.setWidth(0);
+  if (!std::isfinite(size_.height())) size_.setHeight(0);
+}
+
+QSizeF RenderBox::performLayout(const BoxConstraints& constraints) {
+  QSizeF result = constraints.smallest();
+  bool first = true;
+  for (RenderBox* c : children_) {
+    c->layout(constraints);
+    c->setOffset({0, 0});
+    if (first) result = c->size();
+    first = false;
+  }
+  return result;
+}
+
+QTransform RenderBox::childTransform(const RenderBox& child) const {
+  return QTransform::fromTranslate(child.offset().x(), child.offset().y());
+}
+
+void RenderBox::paint(QPainter& painter) const { paintChildren(painter); }
+
+void RenderBox::paintChildren(QPainter& painter) const {
+  for (const RenderBox* c : children_) paintChild(painter, *c);
+}
+
+void RenderBox::paintChild(QPainter& painter, const RenderBox& child) const {
+  const QTransform t = childTransform(child);
+  if (t.type() == QTransform::TxTranslate || t.isIdentity()) {
+    // The common case: a plain move, cheaper than save/restore.
+    painter.translate(t.dx(), t.dy());
+    child.paint(painter);
+    painter.translate(-t.dx(), -t.dy());
+    return;
+  }
+  painter.save();
+  painter.setTransform(t, true);
+  child.paint(painter);
+  painter.restore();
+}
+
+bool RenderBox::hitTest(HitTestResult& result, QPointF position) {
+  if (!bounds().contains(position)) return false;
+  const bool hit = hitTestChildren(result, position) || hitTestSelf(position) ||
+                   hitTestBehavior == HitTestBehavior::opaque;
+  if (hit || hitTestBehavior == HitTestBehavior::translucent) result.add(this);
+  return hit;
+}
+
+bool RenderBox::hitTestChildren(HitTestResult& result, QPointF position) {
+  // Topmost first: the last painted child is hit first.
+  for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
+    RenderBox* c = *it;
+    bool invertible = false;
+    const QTransform toChild = childTransform(*c).inverted(&invertible);
+    if (!invertible) continue;  // a child scaled to nothing cannot be hit
+    const QTransform saved = result.transform();
+    result.setTransform(saved * toChild);
+    const bool hit = c->hitTest(result, toChild.map(position));
+    result.setTransform(saved);
+    if (hit) return true;
+  }
+  return false;
+}
+
+}  // namespace tk

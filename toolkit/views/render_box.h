@@ -1,0 +1,160 @@
+#pragma once
+
+#include <QPointF>
+#include <QString>
+#include <QTransform>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "toolkit/views/geometry.h"
+
+class QPainter;
+
+namespace tk {
+
+class RenderBox;
+
+// What a parent view (Positioned, Expanded) tells its parent's layout about a child.
+struct ParentData {
+  // Within a Stack; a child with any of these set is positioned.
+  std::optional<double> left, top, right, bottom, width, height;
+  // Within a Row or Column: flex > 0 shares the free space; a tight fit fills its share.
+  int flex{0};
+  bool tightFit{true};
+
+  bool isPositioned() const { return left || top || right || bottom || width || height; }
+};
+
+// Pointer details handed to input callbacks: `position` in the root view's
+// coordinates, `localPosition` in the handler's own box.
+struct PointerDetails {
+  QPointF position;
+  QPointF localPosition;
+  int buttons{0};
+};
+struct DragUpdateDetails {
+  QPointF position;
+  QPointF localPosition;
+  double primaryDelta{0};  // horizontal movement since the last update
+};
+struct DragEndDetails {
+  double primaryVelocity{0};  // logical pixels per second, positive rightwards
+};
+
+// The callbacks an input view installs on its render box. Shared so that an
+// event in flight finds out, through a weak handle, that its target is gone.
+struct InputTarget {
+  // Listener: every pointer event whose down landed in the box (translucent).
+  std::function<void(const PointerDetails&)> onPointerDown, onPointerMove, onPointerUp, onPointerCancel;
+  // Mouse region: enter, exit and hover moves of the pointer over the box.
+  bool isMouseRegion{false};
+  std::function<void(const PointerDetails&)> onEnter, onExit, onHover;
+  // Tap: the innermost box with a tap callback wins the press.
+  std::function<void(const PointerDetails&)> onTapDown, onTapUp;
+  std::function<void()> onTap, onTapCancel;
+  // Horizontal drag: wins the press once the pointer moves past the slop sideways.
+  std::function<void(const PointerDetails&)> onHorizontalDragStart;
+  std::function<void(const DragUpdateDetails&)> onHorizontalDragUpdate;
+  std::function<void(const DragEndDetails&)> onHorizontalDragEnd;
+
+  bool hasTap() const { return onTapDown || onTapUp || onTap || onTapCancel; }
+  bool hasHorizontalDrag() const {
+    return onHorizontalDragStart || onHorizontalDragUpdate || onHorizontalDragEnd;
+  }
+};
+
+// One hit box of a hit test: `toLocal` maps root coordinates to the box's own.
+struct HitEntry {
+  RenderBox* box{nullptr};
+  QTransform toLocal;
+};
+
+// The boxes under a point, deepest first.
+class HitTestResult final {
+ public:
+  void add(RenderBox* box) { path_.push_back({box, transform_}); }
+  const std::vector<HitEntry>& path() const { return path_; }
+  // For boxes that transform their children: the mapping from root coordinates
+  // to the current box's coordinates.
+  const QTransform& transform() const { return transform_; }
+  void setTransform(const QTransform& t) { transform_ = t; }
+
+ private:
+  std::vector<HitEntry> path_;
+  QTransform transform_;
+};
+
+// How a box takes part in hit testing: only where a child is hit; everywhere in
+// its bounds, hiding what is beneath; or everywhere in its bounds while letting
+// what is beneath be hit too.
+enum class HitTestBehavior { deferToChild, opaque, translucent };
+
+// An accessibility node as screen readers would see it.
+struct SemanticsNode {
+  QString label;
+  QString hint;
+  bool liveRegion{false};
+  bool isText{false};  // contributed by a Text rather than a Semantics view
+  QRectF rect;         // in root coordinates
+};
+
+// A box in the render tree: it takes constraints from its parent, chooses its
+// size, positions its children (setOffset) and paints at its own origin. The
+// tree is relinked by the elements after every build; boxes are owned by
+// their elements, so `children()` are borrowed. Loop-thread only.
+class RenderBox {
+ public:
+  RenderBox() = default;
+  virtual ~RenderBox() = default;
+  RenderBox(const RenderBox&) = delete;
+  RenderBox& operator=(const RenderBox&) = delete;
+
+  void layout(const BoxConstraints& constraints);
+  const BoxConstraints& constraints() const { return constraints_; }
+  QSizeF size() const { return size_; }
+  QRectF bounds() const { return QRectF(QPointF(0, 0), size_); }
+
+  // The top-left corner within the parent, before the parent's child transform.
+  QPointF offset() const { return offset_; }
+  void setOffset(QPointF offset) { offset_ = offset; }
+
+  const std::vector<RenderBox*>& children() const { return children_; }
+  RenderBox* child() const { return children_.empty() ? nullptr : children_.front(); }
+  void setChildren(std::vector<RenderBox*> children) { children_ = std::move(children); }
+
+  // Paints this box and its children; the painter's origin is this box's top-left.
+  virtual void paint(QPainter& painter) const;
+  // Maps a child's coordinates to this box's; the default moves by its offset.
+  virtual QTransform childTransform(const RenderBox& child) const;
+
+  // Adds the boxes under `position` (local coordinates) to `result`; true when
+  // this box was hit and hides what is beneath it.
+  virtual bool hitTest(HitTestResult& result, QPointF position);
+  HitTestBehavior hitTestBehavior{HitTestBehavior::deferToChild};
+
+  // Adds this box's accessibility nodes; returns false to hide its children.
+  virtual bool describeSemantics(std::vector<SemanticsNode>& out, const QTransform& toRoot) const { return true; }
+  // The callbacks of an input view, or nullptr.
+  virtual std::shared_ptr<InputTarget> inputTarget() const { return nullptr; }
+
+  ParentData parentData;
+
+ protected:
+  // Chooses the size for `constraints`; the default passes the constraints to
+  // each child and takes the first child's size (or the smallest allowed).
+  virtual QSizeF performLayout(const BoxConstraints& constraints);
+  virtual bool hitTestChildren(HitTestResult& result, QPointF position);
+  virtual bool hitTestSelf(QPointF position) const { return false; }
+  void paintChildren(QPainter& painter) const;
+  void paintChild(QPainter& painter, const RenderBox& child) const;
+
+ private:
+  BoxConstraints constraints_;
+  QSizeF size_;
+  QPointF offset_;
+  std::vector<RenderBox*> children_;
+};
+
+}  // namespace tk

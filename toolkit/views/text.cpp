@@ -1,0 +1,157 @@
+#include "toolkit/views/text.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QTextLayout>
+#include <cmath>
+
+namespace tk {
+
+namespace {
+// Qt sizes fonts in points, converted at the screen's logical resolution;
+// sizes here are logical pixels.
+double pointsPerPixel() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+  return 72.0 / (dpi > 0 ? dpi : 96.0);
+}
+}  // namespace
+
+QString defaultFontFamily() {
+  static const QString family = [] {
+    if (QFontDatabase::families().contains(QStringLiteral("Inter"))) return QStringLiteral("Inter");
+    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+  }();
+  return family;
+}
+
+QFont TextStyle::font() const {
+  QFont f(family.isEmpty() ? defaultFontFamily() : family);
+  f.setPointSizeF(std::max(0.1, size) * pointsPerPixel());
+  f.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 100, 900)));
+  f.setItalic(italic);
+  if (letterSpacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+  f.setHintingPreference(QFont::PreferNoHinting);  // the same widths at every device pixel ratio
+  return f;
+}
+
+TextLines layoutText(const QString& source, const TextStyle& style, double maxWidth, int maxLines, bool ellipsis) {
+  TextLines out;
+  QString text = source;
+  text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  const QFont font = style.font();
+  const QFontMetricsF metrics(font);
+  const double lineHeight = style.height > 0 ? style.height * style.size : metrics.height();
+  const double ascentOffset = (lineHeight - metrics.height()) / 2 + metrics.ascent();
+  const double width = std::isfinite(maxWidth) ? std::max(0.0, maxWidth) : 1e7;
+
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  for (;;) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    if (maxLines > 0 && static_cast<int>(out.lines.size()) == maxLines) {
+      out.truncated = true;
+      break;
+    }
+    const QString part = text.mid(line.textStart(), line.textLength());
+    out.lines.push_back({part, line.naturalTextWidth(), 0, 0});
+    // Remember where the last kept line starts, for the ellipsis.
+    out.lines.back().top = line.textStart();
+  }
+  layout.endLayout();
+
+  if (ellipsis && !out.lines.empty()) {
+    TextLines::Line& last = out.lines.back();
+    QString rest = text.mid(static_cast<int>(last.top)).trimmed();
+    rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+    const bool overflows = out.truncated || metrics.horizontalAdvance(last.text.trimmed()) > width + 0.01;
+    if (overflows) {
+      QString elided = metrics.elidedText(rest, Qt::ElideRight, width);
+      if (!elided.endsWith(QChar(0x2026))) {
+        // The rest was cut at a line break: mark the cut on the kept line.
+        elided = metrics.elidedText(last.text.trimmed() + QChar(0x2026), Qt::ElideRight, width);
+      }
+      last.text = elided;
+      last.width = metrics.horizontalAdvance(elided);
+      out.truncated = true;
+    }
+  }
+
+  double y = 0;
+  double widest = 0;
+  for (auto& line : out.lines) {
+    line.text = line.text.endsWith(QChar::LineSeparator) ? line.text.chopped(1) : line.text;
+    while (line.text.endsWith(QLatin1Char('\n'))) line.text.chop(1);
+    line.top = y;
+    line.baseline = y + ascentOffset;
+    widest = std::max(widest, std::min(line.width, width));
+    y += lineHeight;
+  }
+  out.size = QSizeF(std::ceil(widest * 100) / 100, y);
+  return out;
+}
+
+QSizeF measureText(const QString& text, const TextStyle& style, double maxWidth, int maxLines, bool ellipsis) {
+  return layoutText(text, style, maxWidth, maxLines, ellipsis).size;
+}
+
+namespace {
+class RenderText final : public RenderBox {
+ public:
+  QString text;
+  TextStyle style;
+  int maxLines{0};
+  bool ellipsis{false};
+  TextAlign align{TextAlign::left};
+
+  void paint(QPainter& painter) const override {
+    if (lines_.lines.empty() || style.color.alpha() == 0) return;
+    painter.save();
+    painter.setFont(style.font());
+    painter.setPen(style.color);
+    for (const auto& line : lines_.lines) {
+      double x = 0;
+      if (align == TextAlign::center) x = (size().width() - line.width) / 2;
+      if (align == TextAlign::right) x = size().width() - line.width;
+      painter.drawText(QPointF(x, line.baseline), line.text);
+    }
+    painter.restore();
+  }
+  bool describeSemantics(std::vector<SemanticsNode>& out, const QTransform& toRoot) const override {
+    if (!text.isEmpty()) out.push_back({text, {}, false, true, toRoot.mapRect(bounds())});
+    return true;
+  }
+
+ protected:
+  QSizeF performLayout(const BoxConstraints& c) override {
+    lines_ = layoutText(text, style, c.maxWidth, maxLines, ellipsis);
+    // Aligned text fills the width it may take, as a paragraph does.
+    QSizeF size = lines_.size;
+    if (align != TextAlign::left && c.hasBoundedWidth()) size.setWidth(c.maxWidth);
+    return size;
+  }
+
+ private:
+  TextLines lines_;
+};
+}  // namespace
+
+std::unique_ptr<RenderBox> Text::createRenderBox() const { return std::make_unique<RenderText>(); }
+void Text::updateRenderBox(RenderBox& box) const {
+  auto& b = static_cast<RenderText&>(box);
+  b.text = text;
+  b.style = style;
+  b.maxLines = maxLines;
+  b.ellipsis = ellipsis;
+  b.align = align;
+}
+
+}  // namespace tk
