@@ -13,11 +13,28 @@ DesktopPlatform::DesktopPlatform(QApplication& app, tk::Scheduler& scheduler,
       systemLogTool_(systemLogTool) {}
 
 PlatformServices DesktopPlatform::services() {
-  return PlatformServices{scheduler_,     logger_,     application_, screens_,     panel_,
-                          mouseMonitor_,  windowServer_, statusBar_,  imageAssets_, processRunner_,
-                          coreAudio_,     processPaths_, bundleIdentifiers_, runningApplications_,
-                          accessibility_, scriptRunner_, eventMonitors_, systemLogTool_,
-                          NowPlayingAdapter::defaultResourcesFolder()};
+  return PlatformServices{
+      .scheduler = scheduler_,
+      .logger = logger_,
+      .application = application_,
+      .screens = screens_,
+      .panel = panel_,
+      .mouseMonitor = mouseMonitor_,
+      .windowServer = windowServer_,
+      .statusBar = statusBar_,
+      .imageAssets = imageAssets_,
+      .processRunner = processRunner_,
+      .coreAudio = coreAudio_,
+      .processPaths = processPaths_,
+      .bundleIdentifiers = bundleIdentifiers_,
+      .runningApplications = runningApplications_,
+      .accessibility = accessibility_,
+      .scriptRunner = scriptRunner_,
+      .eventMonitors = eventMonitors_,
+      .systemLogTool = systemLogTool_,
+      .preferences = preferences_,
+      .resourcesFolder = NowPlayingAdapter::defaultResourcesFolder(),
+  };
 }
 
 }  // namespace runner

@@ -11,6 +11,7 @@
 #include "platform/windows/mouse_monitor.h"
 #include "platform/processes/process_paths.h"
 #include "platform/processes/process_runner.h"
+#include "platform/preferences/preferences_store.h"
 #include "platform/windows/qt_panel_window.h"
 #include "platform/applications/running_applications.h"
 #include "platform/windows/screens.h"
@@ -52,6 +53,7 @@ class DesktopPlatform final {
   platform::SimulatedAccessibility& accessibility() { return accessibility_; }
   platform::SimulatedScriptRunner& scriptRunner() { return scriptRunner_; }
   platform::SimulatedEventMonitors& eventMonitors() { return eventMonitors_; }
+  platform::SimulatedPreferencesStore& preferences() { return preferences_; }
 
  private:
   tk::Scheduler& scheduler_;
@@ -72,6 +74,7 @@ class DesktopPlatform final {
   platform::SimulatedAccessibility accessibility_;
   platform::SimulatedScriptRunner scriptRunner_;
   platform::SimulatedEventMonitors eventMonitors_;
+  platform::SimulatedPreferencesStore preferences_;
   const platform::SystemLogTool& systemLogTool_;
 };
 

@@ -13,6 +13,7 @@
 #include "platform/windows/panel_window.h"
 #include "platform/processes/process_paths.h"
 #include "platform/processes/process_runner.h"
+#include "platform/preferences/preferences_store.h"
 #include "platform/applications/running_applications.h"
 #include "platform/windows/screens.h"
 #include "platform/applications/script_runner.h"
@@ -50,6 +51,9 @@ struct PlatformServices {
   // The log tool and the feed it reads, for the camera and screen-capture
   // indicators and the call detector's camera.
   const platform::SystemLogTool& systemLogTool;
+  // Other applications' user defaults (the Clock app's, the screenshot
+  // location) and the program's own.
+  platform::PreferencesStore& preferences;
   // Where the program's resources lie (the now-playing adapter's folder among
   // them); none: there are none and nothing that needs them runs. Values
   // follow the modules.

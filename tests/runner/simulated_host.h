@@ -7,6 +7,7 @@
 
 #include "macos/Runner/MainInterface.h"
 #include "platform/audio/simulated_core_audio.h"
+#include "platform/preferences/preferences_store.h"
 #include "platform/test_qt_app.h"
 #include "temporary_system_log.h"
 #include "toolkit/testing/manual_scheduler.h"
@@ -25,10 +26,27 @@ class SimulatedHost {
   ~SimulatedHost() { host.reset(); }
 
   PlatformServices services() {
-    return PlatformServices{scheduler,   logger,    application, screens,     panel,
-                            mouse,       windowServer, statusBar, imageAssets, processes,
-                            coreAudio,   processPaths, bundles,   runningApps, accessibility,
-                            scripts,     eventMonitors, systemLog.tool};
+    return PlatformServices{
+        .scheduler = scheduler,
+        .logger = logger,
+        .application = application,
+        .screens = screens,
+        .panel = panel,
+        .mouseMonitor = mouse,
+        .windowServer = windowServer,
+        .statusBar = statusBar,
+        .imageAssets = imageAssets,
+        .processRunner = processes,
+        .coreAudio = coreAudio,
+        .processPaths = processPaths,
+        .bundleIdentifiers = bundles,
+        .runningApplications = runningApps,
+        .accessibility = accessibility,
+        .scriptRunner = scripts,
+        .eventMonitors = eventMonitors,
+        .systemLogTool = systemLog.tool,
+        .preferences = preferences,
+    };
   }
 
   // Builds the host and runs its start-up road, as launching the program does.
@@ -76,6 +94,7 @@ class SimulatedHost {
   platform::SimulatedAccessibility accessibility;
   platform::SimulatedScriptRunner scripts;
   platform::SimulatedEventMonitors eventMonitors;
+  platform::SimulatedPreferencesStore preferences;
   testing_support::TemporarySystemLog systemLog;
   std::vector<tk::MethodCall> hostCalls;
   std::unique_ptr<MainInterface> host;
