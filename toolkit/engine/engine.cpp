@@ -93,8 +93,15 @@ ViewController::~ViewController() {
 void ViewController::attachRoot() {
   const auto root = engine_->rootView();
   if (root) {
-    root->attach([self = QPointer<ViewController>(this)] {
-      if (self) self->update();
+    root->attach([self = QPointer<ViewController>(this), weakRoot = std::weak_ptr<RootView>(root)] {
+      if (!self) return;
+      // Only what changed is repainted; Qt keeps the rest of the window.
+      const auto current = weakRoot.lock();
+      const QRectF damaged = current ? current->damagedRect() : QRectF();
+      if (damaged.isEmpty())
+        self->update();
+      else
+        self->update(damaged.toAlignedRect());
     });
     root->setSize(QSizeF(size()), devicePixelRatioF());
   } else {

@@ -21,6 +21,7 @@ class MouseRegion final : public SingleChildRenderObjectView {
         onExit(std::move(onExit)),
         onHover(std::move(onHover)) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
+  bool changesPaint(const RenderObjectView&) const override { return false; }
   void updateRenderBox(RenderBox& box) const override;
 
   PointerCallback onEnter, onExit, onHover;
@@ -36,6 +37,7 @@ class Listener final : public SingleChildRenderObjectView {
   Listener(ViewPtr child, Handlers handlers, HitTestBehavior behavior = HitTestBehavior::deferToChild)
       : SingleChildRenderObjectView(std::move(child)), handlers(std::move(handlers)), behavior(behavior) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
+  bool changesPaint(const RenderObjectView&) const override { return false; }
   void updateRenderBox(RenderBox& box) const override;
 
   Handlers handlers;
@@ -58,6 +60,7 @@ class GestureDetector final : public SingleChildRenderObjectView {
   GestureDetector(ViewPtr child, std::function<void()> onTap, HitTestBehavior behavior = HitTestBehavior::deferToChild)
       : GestureDetector(std::move(child), Gestures{.onTap = std::move(onTap)}, behavior) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
+  bool changesPaint(const RenderObjectView&) const override { return false; }
   void updateRenderBox(RenderBox& box) const override;
 
   Gestures gestures;

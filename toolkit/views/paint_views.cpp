@@ -5,6 +5,7 @@
 #include <QRadialGradient>
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "toolkit/views/layout_views.h"
 
@@ -237,6 +238,12 @@ class CustomPaintBox final : public SingleChildRenderObjectView {
     b.painter = painter;
     b.preferredSize = size;
   }
+  bool changesPaint(const RenderObjectView& oldView) const override {
+    const auto& old = static_cast<const CustomPaintBox&>(oldView).painter;
+    if (old == painter) return false;
+    if (!old || !painter || typeid(*old) != typeid(*painter)) return true;
+    return painter->shouldRepaint(*old);
+  }
   std::shared_ptr<const CustomPainter> painter;
   QSizeF size;
 };
@@ -258,7 +265,9 @@ class CustomPaintState final : public State<CustomPaint> {
   void listen(Listenable* l) {
     if (!l) return;
     id_ = l->addListener([this] {
-      if (auto* owner = static_cast<Element&>(context()).owner()) owner->markNeedsPaint();
+      auto& element = static_cast<Element&>(context());
+      if (RenderBox* box = element.renderBox()) box->markNeedsPaint();
+      if (auto* owner = element.owner()) owner->markNeedsPaint();
     });
   }
   void stop(Listenable* l) {
@@ -272,6 +281,9 @@ class CustomPaintState final : public State<CustomPaint> {
 
 std::unique_ptr<RenderBox> DecoratedBox::createRenderBox() const { return std::make_unique<RenderDecorated>(); }
 void DecoratedBox::updateRenderBox(RenderBox& box) const { static_cast<RenderDecorated&>(box).decoration = decoration; }
+bool DecoratedBox::changesPaint(const RenderObjectView& oldView) const {
+  return !(static_cast<const DecoratedBox&>(oldView).decoration == decoration);
+}
 
 ViewPtr ColoredBox::build(BuildContext&) const {
   return std::make_shared<DecoratedBox>(BoxDecoration{.color = color}, child);
@@ -293,6 +305,9 @@ ViewPtr Container::build(BuildContext&) const {
 
 std::unique_ptr<RenderBox> ClipRRect::createRenderBox() const { return std::make_unique<RenderClipRRect>(); }
 void ClipRRect::updateRenderBox(RenderBox& box) const { static_cast<RenderClipRRect&>(box).radius = radius; }
+bool ClipRRect::changesPaint(const RenderObjectView& oldView) const {
+  return !(static_cast<const ClipRRect&>(oldView).radius == radius);
+}
 
 std::unique_ptr<RenderBox> Transform::createRenderBox() const { return std::make_unique<RenderTransform>(); }
 void Transform::updateRenderBox(RenderBox& box) const {
@@ -301,9 +316,16 @@ void Transform::updateRenderBox(RenderBox& box) const {
   b.alignment = alignment;
   b.origin = origin;
 }
+bool Transform::changesPaint(const RenderObjectView& oldView) const {
+  const auto& old = static_cast<const Transform&>(oldView);
+  return old.transform != transform || old.alignment != alignment || old.origin != origin;
+}
 
 std::unique_ptr<RenderBox> Opacity::createRenderBox() const { return std::make_unique<RenderOpacity>(); }
 void Opacity::updateRenderBox(RenderBox& box) const { static_cast<RenderOpacity&>(box).opacity = opacity; }
+bool Opacity::changesPaint(const RenderObjectView& oldView) const {
+  return static_cast<const Opacity&>(oldView).opacity != opacity;
+}
 
 std::unique_ptr<StateBase> CustomPaint::createState() const { return std::make_unique<CustomPaintState>(); }
 

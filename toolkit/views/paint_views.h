@@ -48,12 +48,14 @@ struct Gradient {
     return {Kind::radial, std::move(colors), std::move(stops), Alignment::centerLeft(), Alignment::centerRight(),
             center, radius};
   }
+  bool operator==(const Gradient&) const = default;
 };
 
 // A stroke drawn inside the box's edge.
 struct Border {
   QColor color;
   double width{1};
+  bool operator==(const Border&) const = default;
 };
 
 enum class BoxShape { rectangle, circle };
@@ -70,6 +72,7 @@ struct BoxDecoration {
   // The fill's outline within `rect`.
   QPainterPath outline(const QRectF& rect) const;
   void paint(QPainter& painter, const QRectF& rect) const;
+  bool operator==(const BoxDecoration&) const = default;
 };
 
 class DecoratedBox final : public SingleChildRenderObjectView {
@@ -78,6 +81,7 @@ class DecoratedBox final : public SingleChildRenderObjectView {
       : SingleChildRenderObjectView(std::move(child)), decoration(std::move(decoration)) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
   void updateRenderBox(RenderBox& box) const override;
+  bool changesPaint(const RenderObjectView& oldView) const override;
 
   BoxDecoration decoration;
 };
@@ -115,6 +119,7 @@ class ClipRRect final : public SingleChildRenderObjectView {
   ClipRRect(BorderRadius radius, ViewPtr child) : SingleChildRenderObjectView(std::move(child)), radius(radius) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
   void updateRenderBox(RenderBox& box) const override;
+  bool changesPaint(const RenderObjectView& oldView) const override;
 
   BorderRadius radius;
 };
@@ -138,6 +143,7 @@ class Transform final : public SingleChildRenderObjectView {
   }
   std::unique_ptr<RenderBox> createRenderBox() const override;
   void updateRenderBox(RenderBox& box) const override;
+  bool changesPaint(const RenderObjectView& oldView) const override;
 
   QTransform transform;
   std::optional<Alignment> alignment;
@@ -150,6 +156,7 @@ class Opacity final : public SingleChildRenderObjectView {
   Opacity(double opacity, ViewPtr child) : SingleChildRenderObjectView(std::move(child)), opacity(opacity) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
   void updateRenderBox(RenderBox& box) const override;
+  bool changesPaint(const RenderObjectView& oldView) const override;
 
   double opacity;
 };
