@@ -12,6 +12,7 @@
 #include "toolkit/views/layout_views.h"
 #include "toolkit/views/paint_views.h"
 #include "toolkit/views/path_metrics.h"
+#include "toolkit/views/repaint_boundary.h"
 #include "toolkit/views/text.h"
 #include "toolkit/testing/view_tester.h"
 
@@ -44,7 +45,7 @@ void paintGlow(QPainter& painter, QSizeF size, double share) {
   tk::paintBlurredStroke(painter, part, pen, 4);
   pen.setWidthF(5);
   pen.setColor(QColor(255, 255, 255, 158));
-  painter.strokePath(part, pen);
+  tk::strokePath(painter, part, pen);
 }
 
 class GlowStroke final : public tk::CustomPainter {
@@ -56,7 +57,9 @@ class GlowStroke final : public tk::CustomPainter {
   const GlowProgress& progress_;
 };
 
-tk::ViewPtr card(const GlowProgress& progress, tk::Listenable& ticks) {
+// With `layers`, the content and the glow each sit in a repaint boundary, as
+// a view that moves on its own does.
+tk::ViewPtr card(const GlowProgress& progress, tk::Listenable& ticks, bool layers = false) {
   const tk::TextStyle title{.size = 15, .weight = 600, .color = Qt::white};
   const tk::TextStyle body{.size = 13, .weight = 500, .color = tk::argb(0xB3FFFFFF)};
   auto row = make<tk::Row>(V{
@@ -75,10 +78,15 @@ tk::ViewPtr card(const GlowProgress& progress, tk::Listenable& ticks) {
                                 tk::MainAxisAlignment::spaceEvenly);
   auto content = make<tk::Padding>(tk::EdgeInsets::symmetric(18, 14),
                                    make<tk::Column>(V{row, make<tk::Spacer>(), controls, make<tk::Text>("1:02", body)}));
-  auto glow = make<tk::CustomPaint>(std::make_shared<GlowStroke>(progress), nullptr, QSizeF(), &ticks);
+  tk::ViewPtr glow = make<tk::CustomPaint>(std::make_shared<GlowStroke>(progress), nullptr, QSizeF(), &ticks);
+  tk::ViewPtr face = make<tk::ColoredBox>(Qt::black, content);
+  if (layers) {
+    face = make<tk::RepaintBoundary>(face);
+    glow = make<tk::RepaintBoundary>(glow);
+  }
   return make<tk::ClipRRect>(tk::BorderRadius::all(24),
-                             make<tk::Stack>(V{make<tk::ColoredBox>(Qt::black), content, tk::Positioned::fill(glow)},
-                                             tk::Alignment::topLeft(), tk::StackFit::expand));
+                             make<tk::Stack>(V{face, tk::Positioned::fill(glow)}, tk::Alignment::topLeft(),
+                                             tk::StackFit::expand));
 }
 
 QImage deviceImage() {
@@ -105,6 +113,28 @@ void BM_PaintExpandedCard(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PaintExpandedCard)->Unit(benchmark::kMicrosecond);
+
+// A new frame in which only the glow moves: the frame marks the glow's layer,
+// which alone is painted again; the rest comes from the layers.
+void BM_PaintGlowFrameOverLayers(benchmark::State& state) {
+  GlowProgress progress;
+  tk::ChangeNotifier ticks;
+  tk::ViewTester tester;
+  tester.pumpView(card(progress, ticks, true), kCardSize);
+  QImage image = deviceImage();
+  for (auto _ : state) {
+    progress.advance();
+    ticks.notifyListeners();
+    tester.root().drawFrame();
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    tester.root().paint(painter);
+    painter.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+BENCHMARK(BM_PaintGlowFrameOverLayers)->Unit(benchmark::kMicrosecond);
 
 // The glow alone, moved on every frame.
 void BM_PaintGlow(benchmark::State& state) {

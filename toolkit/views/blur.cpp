@@ -1,12 +1,14 @@
 #include "toolkit/views/blur.h"
 
+#include <QPaintDevice>
 #include <QPainter>
+#include <QRegion>
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
+#include <optional>
 #include <vector>
-
-#include "toolkit/views/paint_views.h"
 
 namespace tk {
 
@@ -54,20 +56,253 @@ void boxPass(const std::vector<std::uint32_t>& src, std::vector<std::uint32_t>& 
     }
   }
 }
+
+// A Gaussian of `sigma` pixels over one 8-bit channel in place: three box
+// passes along the rows, then three down the columns, the columns summed a
+// whole row at a time so memory is read in order.
+void blurChannel(QImage& image, double sigma) {
+  const int w = image.width(), h = image.height();
+  std::vector<std::uint8_t> a(std::size_t(w) * h), b(a.size());
+  for (int y = 0; y < h; ++y) std::copy_n(image.constScanLine(y), w, a.begin() + std::ptrdiff_t(y) * w);
+  std::vector<std::uint32_t> sums(w);
+  for (int box : boxesForGauss(sigma)) {
+    const int r = (box - 1) / 2;
+    if (r <= 0) continue;
+    const std::uint32_t inverse = (1u << 24) / std::uint32_t(2 * r + 1);
+    for (int y = 0; y < h; ++y) {
+      const std::uint8_t* in = a.data() + std::size_t(y) * w;
+      std::uint8_t* out = b.data() + std::size_t(y) * w;
+      std::uint32_t sum = 0;
+      for (int x = 0; x <= r && x < w; ++x) sum += in[x];
+      for (int x = 0; x < w; ++x) {
+        out[x] = std::uint8_t((sum * inverse) >> 24);
+        if (x - r >= 0) sum -= in[x - r];
+        if (x + r + 1 < w) sum += in[x + r + 1];
+      }
+    }
+    std::fill(sums.begin(), sums.end(), 0u);
+    for (int y = 0; y <= r && y < h; ++y)
+      for (int x = 0; x < w; ++x) sums[x] += b[std::size_t(y) * w + x];
+    for (int y = 0; y < h; ++y) {
+      std::uint8_t* out = a.data() + std::size_t(y) * w;
+      for (int x = 0; x < w; ++x) out[x] = std::uint8_t((sums[x] * inverse) >> 24);
+      if (y - r >= 0)
+        for (int x = 0; x < w; ++x) sums[x] -= b[std::size_t(y - r) * w + x];
+      if (y + r + 1 < h)
+        for (int x = 0; x < w; ++x) sums[x] += b[std::size_t(y + r + 1) * w + x];
+    }
+  }
+  for (int y = 0; y < h; ++y) std::copy_n(a.begin() + std::ptrdiff_t(y) * w, w, image.scanLine(y));
+}
+
+double ratioOf(const QPainter& painter) { return painter.device() ? painter.device()->devicePixelRatioF() : 1.0; }
+
+// A solid pen or brush is drawn opaque and laid down at its alpha: Qt's
+// rasterizer takes a much slower path for translucent antialiased shapes.
+struct Ink {
+  QPen pen{Qt::NoPen};
+  QBrush brush{Qt::NoBrush};
+  double alpha{1.0};
+
+  // The one colour of a solid pen or of a solid fill without a pen.
+  std::optional<QColor> solidColor() const {
+    if (pen.style() != Qt::NoPen) {
+      if (pen.brush().style() == Qt::SolidPattern) return pen.color();
+      return std::nullopt;
+    }
+    if (brush.style() == Qt::SolidPattern) return brush.color();
+    return std::nullopt;
+  }
+};
+
+// `coverage` in `color` at `alpha`, premultiplied.
+QImage colorize(const QImage& coverage, QColor color, double alpha) {
+  QImage out(coverage.size(), QImage::Format_ARGB32_Premultiplied);
+  const QRgb premultiplied = qPremultiply(color.rgba());
+  const std::uint32_t scale = std::uint32_t(std::lround(std::clamp(alpha, 0.0, 1.0) * 256));
+  const std::uint32_t rb = premultiplied & 0x00FF00FF, ag = (premultiplied >> 8) & 0x00FF00FF;
+  for (int y = 0; y < coverage.height(); ++y) {
+    const std::uint8_t* in = coverage.constScanLine(y);
+    auto* line = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
+    for (int x = 0; x < coverage.width(); ++x) {
+      const std::uint32_t c = (in[x] * scale) >> 8;  // 0..255
+      line[x] = ((((rb * c) >> 8) & 0x00FF00FF) | ((ag * c) & 0xFF00FF00));
+    }
+  }
+  return out;
+}
+
+Ink opaqueInk(QPen pen, QBrush brush) {
+  Ink ink{pen, brush, 1.0};
+  if (pen.style() != Qt::NoPen && pen.brush().style() == Qt::SolidPattern) {
+    QColor c = pen.color();
+    ink.alpha = c.alphaF();
+    c.setAlphaF(1.0);
+    ink.pen.setColor(c);
+  } else if (pen.style() == Qt::NoPen && brush.style() == Qt::SolidPattern) {
+    QColor c = brush.color();
+    ink.alpha = c.alphaF();
+    c.setAlphaF(1.0);
+    ink.brush.setColor(c);
+  }
+  return ink;
+}
+
+// How far a shape's ink reaches beyond its path's control points.
+double inkReach(const Ink& ink) {
+  if (ink.pen.style() == Qt::NoPen) return 0;
+  const double miter = ink.pen.joinStyle() == Qt::MiterJoin ? std::max(1.0, ink.pen.miterLimit()) : 1.0;
+  return ink.pen.widthF() / 2 * miter;
+}
+
+void drawInk(QPainter& p, const QPainterPath& path, const Ink& ink) {
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setPen(ink.pen);
+  p.setBrush(ink.brush);
+  p.drawPath(path);
+}
+
+// A blurred shape at a reduced resolution, placed in device pixels relative
+// to the integer part of the painter's device translation.
+struct BlurredLayer {
+  QPainterPath path;
+  QPen pen;
+  QBrush brush;
+  double sigma{0};
+  QTransform toLocalDevice;  // the painter's device transform less its whole pixels
+  QImage image;              // one pixel per `reduction` device pixels
+  QPoint origin;             // the image's top-left in local device pixels
+  int reduction{1};
+  QRegion band;              // the local device pixels that hold ink
+
+  bool matches(const QPainterPath& p, const QPen& q, const QBrush& b, double s, const QTransform& t) const {
+    return s == sigma && t == toLocalDevice && q == pen && b == brush && p == path;
+  }
+};
+
+// The last few blurred shapes, newest first: a glow that stands still and a
+// shadow under a still box are blurred once.
+std::deque<BlurredLayer>& blurCache() {
+  static std::deque<BlurredLayer> cache;
+  return cache;
+}
+constexpr std::size_t kBlurCacheSize = 8;
+// The reduced image's pixels per blur sigma: enough for a smooth bilinear
+// enlargement, few enough to keep the blur cheap.
+constexpr double kReducedSigma = 2.0;
+constexpr int kBandTile = 16;  // in reduced pixels
+
+// The union of the tiles of `image` that hold any ink, in local device pixels.
+QRegion inkedTiles(const QImage& image, QPoint origin, int reduction) {
+  QRegion region;
+  for (int ty = 0; ty < image.height(); ty += kBandTile) {
+    const int th = std::min(kBandTile, image.height() - ty);
+    for (int tx = 0; tx < image.width(); tx += kBandTile) {
+      const int tw = std::min(kBandTile, image.width() - tx);
+      bool inked = false;
+      for (int y = ty; y < ty + th && !inked; ++y) {
+        const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y)) + tx;
+        inked = std::any_of(line, line + tw, [](std::uint32_t px) { return px != 0; });
+      }
+      if (inked) region += QRect(origin + QPoint(tx, ty) * reduction, QSize(tw, th) * reduction);
+    }
+  }
+  return region;
+}
+
+BlurredLayer makeBlurredLayer(const QPainterPath& path, const QPen& pen, const QBrush& brush, double sigma,
+                              const QTransform& toLocalDevice) {
+  BlurredLayer layer{path, pen, brush, sigma, toLocalDevice};
+  const Ink ink = opaqueInk(pen, brush);
+  const double scale = std::sqrt(std::abs(toLocalDevice.determinant()));
+  const double deviceSigma = sigma * scale;
+  layer.reduction = std::clamp(static_cast<int>(deviceSigma / kReducedSigma), 1, 8);
+  const int k = layer.reduction;
+  const double margin = inkReach(ink) + 3 * sigma + 1;
+  const QRect device = toLocalDevice.mapRect(path.controlPointRect().adjusted(-margin, -margin, margin, margin))
+                           .toAlignedRect();
+  // Whole reduced pixels, so the image lands on device pixels exactly.
+  const int left = int(std::floor(double(device.left()) / k)) * k;
+  const int top = int(std::floor(double(device.top()) / k)) * k;
+  const QSize size((device.right() + 1 - left + k - 1) / k, (device.bottom() + 1 - top + k - 1) / k);
+  if (size.isEmpty() || size.width() > 4096 || size.height() > 4096) return layer;
+  layer.origin = QPoint(left, top);
+  const QTransform toImage =
+      toLocalDevice * QTransform::fromTranslate(-left, -top) * QTransform::fromScale(1.0 / k, 1.0 / k);
+  const std::optional<QColor> solid = ink.solidColor();
+  if (solid) {
+    // One colour: only its coverage needs blurring, a quarter of the work.
+    QImage coverage(size, QImage::Format_Alpha8);
+    coverage.fill(0);
+    {
+      QPainter p(&coverage);
+      p.setTransform(toImage);
+      drawInk(p, path, ink);
+    }
+    blurChannel(coverage, deviceSigma / k);
+    layer.image = colorize(coverage, *solid, ink.alpha);
+  } else {
+    layer.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    layer.image.fill(Qt::transparent);
+    {
+      QPainter p(&layer.image);
+      p.setTransform(toImage);
+      drawInk(p, path, ink);
+    }
+    gaussianBlur(layer.image, deviceSigma / k);
+  }
+  layer.band = inkedTiles(layer.image, layer.origin, k);
+  return layer;
+}
+
+const BlurredLayer& blurredLayer(const QPainterPath& path, const QPen& pen, const QBrush& brush, double sigma,
+                                 const QTransform& toLocalDevice) {
+  auto& cache = blurCache();
+  const auto hit = std::find_if(cache.begin(), cache.end(), [&](const BlurredLayer& layer) {
+    return layer.matches(path, pen, brush, sigma, toLocalDevice);
+  });
+  if (hit != cache.end()) {
+    if (hit != cache.begin()) {
+      BlurredLayer found = std::move(*hit);
+      cache.erase(hit);
+      cache.push_front(std::move(found));
+    }
+    return cache.front();
+  }
+  cache.push_front(makeBlurredLayer(path, pen, brush, sigma, toLocalDevice));
+  if (cache.size() > kBlurCacheSize) cache.pop_back();
+  return cache.front();
+}
+
+void paintBlurred(QPainter& painter, const QPainterPath& path, const QPen& pen, const QBrush& brush, double sigma) {
+  if (path.isEmpty()) return;
+  if (!(sigma > 0)) {
+    painter.save();
+    drawInk(painter, path, Ink{pen, brush});
+    painter.restore();
+    return;
+  }
+  const double ratio = ratioOf(painter);
+  const QTransform toDevice = painter.worldTransform() * QTransform::fromScale(ratio, ratio);
+  const QPointF whole(std::floor(toDevice.dx()), std::floor(toDevice.dy()));
+  const QTransform toLocalDevice(toDevice.m11(), toDevice.m12(), toDevice.m21(), toDevice.m22(),
+                                 toDevice.dx() - whole.x(), toDevice.dy() - whole.y());
+  const BlurredLayer& layer = blurredLayer(path, pen, brush, sigma, toLocalDevice);
+  if (layer.image.isNull() || layer.band.isEmpty()) return;
+  const int k = layer.reduction;
+  painter.save();
+  // Device pixels: the enlargement and the band's clip are exact there.
+  painter.setWorldTransform(QTransform::fromTranslate(whole.x(), whole.y()) * QTransform::fromScale(1 / ratio, 1 / ratio));
+  painter.setClipRegion(layer.band, Qt::IntersectClip);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, k > 1);
+  painter.drawImage(QRectF(layer.origin, QSizeF(layer.image.size() * k)), layer.image);
+  painter.restore();
+}
+
 }  // namespace
 
 void gaussianBlur(QImage& image, double sigma) {
   if (image.isNull() || !(sigma > 0)) return;
-  // A wide blur loses nothing at half resolution, at a quarter of the cost.
-  if (sigma > 4 && image.width() > 8 && image.height() > 8) {
-    const double dpr = image.devicePixelRatio();
-    const QSize full = image.size();
-    QImage half = image.scaled(full / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    gaussianBlur(half, sigma / 2);
-    image = half.scaled(full, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    image.setDevicePixelRatio(dpr);
-    return;
-  }
   if (image.format() != QImage::Format_ARGB32_Premultiplied)
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   const int w = image.width(), h = image.height();
@@ -85,16 +320,39 @@ void gaussianBlur(QImage& image, double sigma) {
 }
 
 void paintBlurredStroke(QPainter& painter, const QPainterPath& path, const QPen& pen, double sigma) {
-  if (path.isEmpty()) return;
-  const double margin = pen.widthF() / 2 + 3 * std::max(0.0, sigma) + 1;
-  const QRectF bounds = path.controlPointRect().adjusted(-margin, -margin, margin, margin);
-  paintLayer(
-      painter, bounds,
-      [&](QPainter& p) {
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.strokePath(path, pen);
-      },
-      {}, [sigma](QImage& layer, double deviceScale) { gaussianBlur(layer, sigma * deviceScale); });
+  paintBlurred(painter, path, pen, Qt::NoBrush, sigma);
+}
+
+void paintBlurredFill(QPainter& painter, const QPainterPath& path, const QBrush& brush, double sigma) {
+  paintBlurred(painter, path, Qt::NoPen, brush, sigma);
+}
+
+void strokePath(QPainter& painter, const QPainterPath& path, const QPen& pen) {
+  if (path.isEmpty() || pen.style() == Qt::NoPen) return;
+  const Ink ink = opaqueInk(pen, Qt::NoBrush);
+  const double ratio = ratioOf(painter);
+  const QTransform toDevice = painter.worldTransform() * QTransform::fromScale(ratio, ratio);
+  const double reach = inkReach(ink) + 1;
+  const QRect device =
+      toDevice.mapRect(path.controlPointRect().adjusted(-reach, -reach, reach, reach)).toAlignedRect();
+  if (ink.alpha >= 1.0 || device.isEmpty() || device.width() > 4096 || device.height() > 4096) {
+    painter.strokePath(path, pen);
+    return;
+  }
+  QImage layer(device.size(), QImage::Format_ARGB32_Premultiplied);
+  layer.fill(Qt::transparent);
+  {
+    QPainter p(&layer);
+    p.setRenderHints(painter.renderHints());
+    p.setTransform(toDevice * QTransform::fromTranslate(-device.left(), -device.top()));
+    p.strokePath(path, ink.pen);
+  }
+  layer.setDevicePixelRatio(ratio);
+  painter.save();
+  painter.setWorldTransform(QTransform());
+  painter.setOpacity(painter.opacity() * ink.alpha);
+  painter.drawImage(QPointF(device.topLeft()) / ratio, layer);
+  painter.restore();
 }
 
 }  // namespace tk
