@@ -136,20 +136,33 @@ void BM_PaintGlowFrameOverLayers(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintGlowFrameOverLayers)->Unit(benchmark::kMicrosecond);
 
-// The glow alone, moved on every frame.
+// The glow alone (the blurred stroke), moved on every frame.
 void BM_PaintGlow(benchmark::State& state) {
   GlowProgress progress;
   QImage image = deviceImage();
+  const QPen pen(QColor(255, 255, 255, 46), 9, Qt::SolidLine, Qt::RoundCap);
   for (auto _ : state) {
     progress.advance();
+    const QPainterPath part = glowPart(kCardSize, progress.share);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    paintGlow(painter, kCardSize, progress.share);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    tk::paintBlurredStroke(painter, part, pen, 4);
     painter.end();
     benchmark::DoNotOptimize(image.constBits());
   }
 }
 BENCHMARK(BM_PaintGlow)->Unit(benchmark::kMicrosecond);
+
+// Making the glow's path, which the benchmarks above include.
+void BM_GlowPath(benchmark::State& state) {
+  GlowProgress progress;
+  for (auto _ : state) {
+    progress.advance();
+    benchmark::DoNotOptimize(glowPart(kCardSize, progress.share));
+  }
+}
+BENCHMARK(BM_GlowPath)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

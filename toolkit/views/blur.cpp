@@ -57,42 +57,83 @@ void boxPass(const std::vector<std::uint32_t>& src, std::vector<std::uint32_t>& 
   }
 }
 
-// A Gaussian of `sigma` pixels over one 8-bit channel in place: three box
-// passes along the rows, then three down the columns, the columns summed a
-// whole row at a time so memory is read in order.
-void blurChannel(QImage& image, double sigma) {
-  const int w = image.width(), h = image.height();
-  std::vector<std::uint8_t> a(std::size_t(w) * h), b(a.size());
-  for (int y = 0; y < h; ++y) std::copy_n(image.constScanLine(y), w, a.begin() + std::ptrdiff_t(y) * w);
-  std::vector<std::uint32_t> sums(w);
-  for (int box : boxesForGauss(sigma)) {
-    const int r = (box - 1) / 2;
-    if (r <= 0) continue;
-    const std::uint32_t inverse = (1u << 24) / std::uint32_t(2 * r + 1);
-    for (int y = 0; y < h; ++y) {
-      const std::uint8_t* in = a.data() + std::size_t(y) * w;
-      std::uint8_t* out = b.data() + std::size_t(y) * w;
-      std::uint32_t sum = 0;
-      for (int x = 0; x <= r && x < w; ++x) sum += in[x];
-      for (int x = 0; x < w; ++x) {
-        out[x] = std::uint8_t((sum * inverse) >> 24);
-        if (x - r >= 0) sum -= in[x - r];
-        if (x + r + 1 < w) sum += in[x + r + 1];
-      }
+// A Gaussian of `sigma` pixels over one 8-bit channel in place. Box passes
+// commute, so the three down the columns run first, then the three along
+// the rows as columns of the transposed image: a column pass keeps one
+// running sum per column and reads memory in order.
+void boxColumns(std::vector<std::uint8_t>& image, std::vector<std::uint8_t>& scratch, int w, int h, int r) {
+  std::vector<std::uint32_t> sums(w, 0);
+  const std::uint32_t inverse = (1u << 24) / std::uint32_t(2 * r + 1);
+  const std::uint8_t* in = image.data();
+  for (int y = 0; y <= r && y < h; ++y)
+    for (int x = 0; x < w; ++x) sums[x] += in[std::size_t(y) * w + x];
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* out = scratch.data() + std::size_t(y) * w;
+    for (int x = 0; x < w; ++x) out[x] = std::uint8_t((sums[x] * inverse) >> 24);
+    if (y - r >= 0) {
+      const std::uint8_t* leaving = in + std::size_t(y - r) * w;
+      for (int x = 0; x < w; ++x) sums[x] -= leaving[x];
     }
-    std::fill(sums.begin(), sums.end(), 0u);
-    for (int y = 0; y <= r && y < h; ++y)
-      for (int x = 0; x < w; ++x) sums[x] += b[std::size_t(y) * w + x];
-    for (int y = 0; y < h; ++y) {
-      std::uint8_t* out = a.data() + std::size_t(y) * w;
-      for (int x = 0; x < w; ++x) out[x] = std::uint8_t((sums[x] * inverse) >> 24);
-      if (y - r >= 0)
-        for (int x = 0; x < w; ++x) sums[x] -= b[std::size_t(y - r) * w + x];
-      if (y + r + 1 < h)
-        for (int x = 0; x < w; ++x) sums[x] += b[std::size_t(y + r + 1) * w + x];
+    if (y + r + 1 < h) {
+      const std::uint8_t* entering = in + std::size_t(y + r + 1) * w;
+      for (int x = 0; x < w; ++x) sums[x] += entering[x];
     }
   }
-  for (int y = 0; y < h; ++y) std::copy_n(a.begin() + std::ptrdiff_t(y) * w, w, image.scanLine(y));
+  image.swap(scratch);
+}
+
+std::vector<std::uint8_t> transposed(const std::vector<std::uint8_t>& image, int w, int h) {
+  std::vector<std::uint8_t> out(image.size());
+  constexpr int kBlock = 32;
+  for (int by = 0; by < h; by += kBlock)
+    for (int bx = 0; bx < w; bx += kBlock)
+      for (int y = by; y < std::min(h, by + kBlock); ++y)
+        for (int x = bx; x < std::min(w, bx + kBlock); ++x) out[std::size_t(x) * h + y] = image[std::size_t(y) * w + x];
+  return out;
+}
+
+void blurChannel(QImage& image, double sigma) {
+  const int w = image.width(), h = image.height();
+  std::vector<std::uint8_t> pixels(std::size_t(w) * h), scratch(pixels.size());
+  for (int y = 0; y < h; ++y) std::copy_n(image.constScanLine(y), w, pixels.begin() + std::ptrdiff_t(y) * w);
+  const auto boxes = boxesForGauss(sigma);
+  for (int box : boxes)
+    if (box > 1) boxColumns(pixels, scratch, w, h, (box - 1) / 2);
+  pixels = transposed(pixels, w, h);
+  for (int box : boxes)
+    if (box > 1) boxColumns(pixels, scratch, h, w, (box - 1) / 2);
+  pixels = transposed(pixels, h, w);
+  for (int y = 0; y < h; ++y) std::copy_n(pixels.begin() + std::ptrdiff_t(y) * w, w, image.scanLine(y));
+}
+
+// Adds to `coverage` (8-bit) a round-capped stroke of `halfWidth` pixels
+// along `polylines`, each pixel covered as far as it lies within the stroke.
+void coverStroke(QImage& coverage, const QList<QPolygonF>& polylines, double halfWidth) {
+  const int w = coverage.width(), h = coverage.height();
+  const double reach = halfWidth + 0.5;
+  auto cover = [&](QPointF a, QPointF b) {
+    const QPointF d = b - a;
+    const double lengthSquared = QPointF::dotProduct(d, d);
+    const int x0 = std::max(0, int(std::floor(std::min(a.x(), b.x()) - reach)));
+    const int x1 = std::min(w - 1, int(std::ceil(std::max(a.x(), b.x()) + reach)));
+    const int y0 = std::max(0, int(std::floor(std::min(a.y(), b.y()) - reach)));
+    const int y1 = std::min(h - 1, int(std::ceil(std::max(a.y(), b.y()) + reach)));
+    for (int y = y0; y <= y1; ++y) {
+      std::uint8_t* line = coverage.scanLine(y);
+      for (int x = x0; x <= x1; ++x) {
+        const QPointF p(x + 0.5, y + 0.5);
+        const double t = lengthSquared > 0 ? std::clamp(QPointF::dotProduct(p - a, d) / lengthSquared, 0.0, 1.0) : 0.0;
+        const QPointF q = a + d * t - p;
+        const double distance = std::sqrt(QPointF::dotProduct(q, q));
+        const double c = std::clamp(reach - distance, 0.0, 1.0);
+        line[x] = std::max(line[x], std::uint8_t(std::lround(c * 255)));
+      }
+    }
+  };
+  for (const QPolygonF& polyline : polylines) {
+    if (polyline.size() == 1) cover(polyline[0], polyline[0]);
+    for (qsizetype i = 1; i < polyline.size(); ++i) cover(polyline[i - 1], polyline[i]);
+  }
 }
 
 double ratioOf(const QPainter& painter) { return painter.device() ? painter.device()->devicePixelRatioF() : 1.0; }
@@ -190,7 +231,7 @@ constexpr std::size_t kBlurCacheSize = 8;
 // The reduced image's pixels per blur sigma: enough for a smooth bilinear
 // enlargement, few enough to keep the blur cheap.
 constexpr double kReducedSigma = 2.0;
-constexpr int kBandTile = 16;  // in reduced pixels
+constexpr int kBandTile = 8;  // in reduced pixels
 
 // The union of the tiles of `image` that hold any ink, in local device pixels.
 QRegion inkedTiles(const QImage& image, QPoint origin, int reduction) {
@@ -234,7 +275,12 @@ BlurredLayer makeBlurredLayer(const QPainterPath& path, const QPen& pen, const Q
     // One colour: only its coverage needs blurring, a quarter of the work.
     QImage coverage(size, QImage::Format_Alpha8);
     coverage.fill(0);
-    {
+    if (ink.pen.style() != Qt::NoPen) {
+      // Under the blur a stroke's joins and caps all look round, and
+      // measuring the distance to the line here keeps Qt's rasterizer, which
+      // hands its spans to a thread pool and back, off the loop.
+      coverStroke(coverage, path.toSubpathPolygons(toImage), ink.pen.widthF() / 2 * scale / k);
+    } else {
       QPainter p(&coverage);
       p.setTransform(toImage);
       drawInk(p, path, ink);
@@ -339,19 +385,21 @@ void strokePath(QPainter& painter, const QPainterPath& path, const QPen& pen) {
     painter.strokePath(path, pen);
     return;
   }
-  QImage layer(device.size(), QImage::Format_ARGB32_Premultiplied);
+  // One layer kept from call to call: a stroke a frame is the common case.
+  static QImage layer;
+  if (layer.size() != device.size()) layer = QImage(device.size(), QImage::Format_ARGB32_Premultiplied);
   layer.fill(Qt::transparent);
+  const QTransform toLayer = toDevice * QTransform::fromTranslate(-device.left(), -device.top());
   {
     QPainter p(&layer);
     p.setRenderHints(painter.renderHints());
-    p.setTransform(toDevice * QTransform::fromTranslate(-device.left(), -device.top()));
+    p.setTransform(toLayer);
     p.strokePath(path, ink.pen);
   }
-  layer.setDevicePixelRatio(ratio);
   painter.save();
-  painter.setWorldTransform(QTransform());
+  painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
   painter.setOpacity(painter.opacity() * ink.alpha);
-  painter.drawImage(QPointF(device.topLeft()) / ratio, layer);
+  painter.drawImage(QPointF(device.topLeft()), layer);
   painter.restore();
 }
 

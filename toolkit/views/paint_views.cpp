@@ -93,9 +93,42 @@ void BoxDecoration::paint(QPainter& painter, const QRectF& rect) const {
 
 // ---- Layers -----------------------------------------------------------------
 
+namespace {
+// Layers of the sizes last used, kept for the next frame: a layer a frame
+// is common, and a fresh image of that size costs more than clearing one.
+class LayerPool final {
+ public:
+  QImage take(QSize size) {
+    const auto it = std::find_if(free_.begin(), free_.end(), [&](const QImage& i) { return i.size() == size; });
+    QImage image;
+    if (it != free_.end()) {
+      image = std::move(*it);
+      free_.erase(it);
+    } else {
+      image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    }
+    image.setDevicePixelRatio(1.0);
+    image.fill(Qt::transparent);
+    return image;
+  }
+  void give(QImage image) {
+    free_.push_back(std::move(image));
+    if (free_.size() > kKept) free_.erase(free_.begin());
+  }
+
+ private:
+  static constexpr std::size_t kKept = 4;
+  std::vector<QImage> free_;
+};
+
+LayerPool& layerPool() {
+  static LayerPool pool;
+  return pool;
+}
+}  // namespace
+
 void paintLayer(QPainter& painter, const QRectF& bounds, const std::function<void(QPainter&)>& content,
-                const std::function<void(QPainter&)>& finish,
-                const std::function<void(QImage&, double)>& filter) {
+                const std::function<void(QImage& layer, const QTransform& toLayer)>& filter) {
   // The layer covers `bounds` in device pixels; the largest size guards
   // against a runaway transform asking for a huge image.
   constexpr int kMaxLayerSide = 8192;
@@ -105,21 +138,66 @@ void paintLayer(QPainter& painter, const QRectF& bounds, const std::function<voi
   const QRect deviceRect = toDevice.mapRect(bounds).toAlignedRect();
   if (deviceRect.isEmpty() || deviceRect.width() > kMaxLayerSide || deviceRect.height() > kMaxLayerSide) return;
 
-  QImage layer(deviceRect.size(), QImage::Format_ARGB32_Premultiplied);
-  layer.fill(Qt::transparent);
+  QImage layer = layerPool().take(deviceRect.size());
+  const QTransform toLayer = toDevice * QTransform::fromTranslate(-deviceRect.x(), -deviceRect.y());
   {
     QPainter layerPainter(&layer);
     layerPainter.setRenderHints(painter.renderHints());
-    layerPainter.setTransform(toDevice * QTransform::fromTranslate(-deviceRect.x(), -deviceRect.y()));
+    layerPainter.setTransform(toLayer);
     content(layerPainter);
-    if (finish) finish(layerPainter);
   }
-  if (filter) filter(layer, std::sqrt(std::abs(toDevice.determinant())));
+  if (filter) filter(layer, toLayer);
   layer.setDevicePixelRatio(dpr);
   painter.save();
   painter.setWorldTransform(QTransform());
   painter.drawImage(QPointF(deviceRect.topLeft()) / dpr, layer);
   painter.restore();
+  layerPool().give(std::move(layer));
+}
+
+CoverageMask::CoverageMask(const QPainterPath& path, const QTransform& toLayer, QSize size)
+    : path_(path), toLayer_(toLayer), size_(size) {
+  QImage coverage(size, QImage::Format_Alpha8);
+  coverage.fill(0);
+  {
+    QPainter p(&coverage);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setTransform(toLayer);
+    p.fillPath(path, Qt::black);
+  }
+  // Only the pixels the shape does not fully cover are kept: the rest of
+  // the layer stays as it is.
+  for (int y = 0; y < size.height(); ++y) {
+    const std::uint8_t* line = coverage.constScanLine(y);
+    for (int x = 0; x < size.width();) {
+      if (line[x] == 255) {
+        ++x;
+        continue;
+      }
+      Run run{y, x, {}};
+      while (x < size.width() && line[x] != 255) run.coverage.push_back(line[x++]);
+      runs_.push_back(std::move(run));
+    }
+  }
+}
+
+bool CoverageMask::matches(const QPainterPath& path, const QTransform& toLayer, QSize size) const {
+  return size == size_ && toLayer == toLayer_ && path == path_;
+}
+
+void CoverageMask::apply(QImage& layer) const {
+  if (layer.size() != size_) return;
+  for (const Run& run : runs_) {
+    auto* px = reinterpret_cast<std::uint32_t*>(layer.scanLine(run.y)) + run.x;
+    for (std::size_t i = 0; i < run.coverage.size(); ++i) {
+      const std::uint32_t a = run.coverage[i];
+      const std::uint32_t p = px[i];
+      // Premultiplied: every channel scales with the coverage.
+      const std::uint32_t rb = (((p & 0x00FF00FF) * a + 0x00800080) >> 8) & 0x00FF00FF;
+      const std::uint32_t ag = ((((p >> 8) & 0x00FF00FF) * a + 0x00800080) >> 8) & 0x00FF00FF;
+      px[i] = rb | (ag << 8);
+    }
+  }
 }
 
 // ---- Render boxes -----------------------------------------------------------
@@ -150,26 +228,23 @@ class RenderClipRRect final : public RenderBox {
       painter.restore();
       return;
     }
-    // Qt's clip paths are not antialiased: paint into a layer and mask it.
+    // Qt's clip paths are not antialiased: paint into a layer and mask it,
+    // with a mask kept while the outline and its place on the device stay.
     const QPainterPath path = radius.toPath(bounds());
     paintLayer(
         painter, bounds(), [this](QPainter& p) { paintChildren(p); },
-        [&](QPainter& p) {
-          // Composition only touches what is drawn, so erase the outside of
-          // the outline (the layer's rectangle with the outline cut out).
-          QPainterPath outside;
-          outside.addRect(bounds().adjusted(-1, -1, 1, 1));
-          outside.addPath(path);
-          outside.setFillRule(Qt::OddEvenFill);
-          p.setRenderHint(QPainter::Antialiasing, true);
-          p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-          p.fillPath(outside, Qt::black);
+        [&](QImage& layer, const QTransform& toLayer) {
+          if (!mask_ || !mask_->matches(path, toLayer, layer.size())) mask_.emplace(path, toLayer, layer.size());
+          mask_->apply(layer);
         });
   }
   bool hitTest(HitTestResult& result, QPointF position) override {
     if (!radius.toPath(bounds()).contains(position)) return false;
     return RenderBox::hitTest(result, position);
   }
+
+ private:
+  mutable std::optional<CoverageMask> mask_;
 };
 
 class RenderTransform final : public RenderBox {

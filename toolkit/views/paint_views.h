@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QPainterPath>
 #include <QTransform>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -187,11 +190,33 @@ class CustomPaint final : public StatefulView {
 };
 
 // Paints `content` into an image at the painter's device resolution, lets
-// `finish` draw over it (a clip mask), lets `filter` change its pixels (a
-// blur; `deviceScale` is device pixels per logical pixel), then draws the
-// image. `bounds` are in the painter's current coordinates.
+// `filter` change its pixels (a clip mask, a colour filter; `toLayer` maps
+// the painter's coordinates to the image's pixels), then draws the image.
+// `bounds` are in the painter's current coordinates.
 void paintLayer(QPainter& painter, const QRectF& bounds, const std::function<void(QPainter&)>& content,
-                const std::function<void(QPainter& layerPainter)>& finish,
-                const std::function<void(QImage& layer, double deviceScale)>& filter = {});
+                const std::function<void(QImage& layer, const QTransform& toLayer)>& filter = {});
+
+// How much of each pixel of a layer an antialiased shape covers, for cutting
+// the layer to the shape: made once, applied to every frame's layer while
+// shape, place and size stay.
+class CoverageMask final {
+ public:
+  CoverageMask(const QPainterPath& path, const QTransform& toLayer, QSize size);
+  bool matches(const QPainterPath& path, const QTransform& toLayer, QSize size) const;
+  // Scales each pixel of `layer` (ARGB32 premultiplied, of the mask's size)
+  // by its coverage.
+  void apply(QImage& layer) const;
+
+ private:
+  struct Run {
+    int y{0};
+    int x{0};
+    std::vector<std::uint8_t> coverage;
+  };
+  QPainterPath path_;
+  QTransform toLayer_;
+  QSize size_;
+  std::vector<Run> runs_;  // the pixels not fully covered
+};
 
 }  // namespace tk
