@@ -7,19 +7,60 @@
 #include <cmath>
 #include <typeinfo>
 
+#include "toolkit/views/blur.h"
 #include "toolkit/views/layout_views.h"
 
 namespace tk {
 
 // ---- Decoration -------------------------------------------------------------
 
+namespace {
+// One continuous corner: where it leaves and rejoins the edges, in units of
+// the radius, and the control points of its three cubic pieces, for the
+// corner at the origin bending from the x axis to the y axis.
+constexpr double kContinuousReach = 1.52866483;
+struct CornerPiece {
+  QPointF c1, c2, end;
+};
+constexpr CornerPiece kContinuousCorner[3] = {
+    {{1.08849323, 0}, {0.86840689, 0}, {0.63149399, 0.07491100}},
+    {{0.37282392, 0.16905899}, {0.16905899, 0.37282392}, {0.07491100, 0.63149399}},
+    {{0, 0.86840689}, {0, 1.08849323}, {0, kContinuousReach}},
+};
+
+// Adds a continuous corner of radius `r` at `corner`, where `along` points
+// back along the edge the outline arrives on and `across` along the edge it
+// leaves on.
+void addContinuousCorner(QPainterPath& path, QPointF corner, QPointF along, QPointF across, double r) {
+  auto at = [&](QPointF unit) { return corner + along * (unit.x() * r) + across * (unit.y() * r); };
+  path.lineTo(at({kContinuousReach, 0}));
+  for (const CornerPiece& piece : kContinuousCorner) path.cubicTo(at(piece.c1), at(piece.c2), at(piece.end));
+}
+}  // namespace
+
+QPainterPath continuousRoundedRect(const QRectF& rect, double radius) {
+  return BorderRadius::continuousAll(radius).toPath(rect);
+}
+
 QPainterPath BorderRadius::toPath(const QRectF& rect) const {
   QPainterPath path;
-  const double limit = std::min(rect.width(), rect.height()) / 2;
+  // A continuous corner takes 1.53 radii of each edge it meets.
+  const double reach = continuous ? kContinuousReach : 1.0;
+  const double limit = std::min(rect.width(), rect.height()) / 2 / reach;
   const double tl = std::clamp(topLeft, 0.0, limit), tr = std::clamp(topRight, 0.0, limit);
   const double br = std::clamp(bottomRight, 0.0, limit), bl = std::clamp(bottomLeft, 0.0, limit);
   if (tl == 0 && tr == 0 && br == 0 && bl == 0) {
     path.addRect(rect);
+    return path;
+  }
+  if (continuous) {
+    const QPointF right(1, 0), down(0, 1);
+    path.moveTo(rect.left() + tl * reach, rect.top());
+    addContinuousCorner(path, rect.topRight(), -right, down, tr);
+    addContinuousCorner(path, rect.bottomRight(), -down, -right, br);
+    addContinuousCorner(path, rect.bottomLeft(), right, -down, bl);
+    addContinuousCorner(path, rect.topLeft(), down, right, tl);
+    path.closeSubpath();
     return path;
   }
   if (tl == tr && tr == br && br == bl) {
@@ -39,6 +80,11 @@ QPainterPath BorderRadius::toPath(const QRectF& rect) const {
   return path;
 }
 
+BorderRadius BorderRadius::deflated(double d) const {
+  return {std::max(0.0, topLeft - d), std::max(0.0, topRight - d), std::max(0.0, bottomRight - d),
+          std::max(0.0, bottomLeft - d), continuous};
+}
+
 QPainterPath BoxDecoration::outline(const QRectF& rect) const {
   if (shape == BoxShape::circle) {
     QPainterPath path;
@@ -49,8 +95,8 @@ QPainterPath BoxDecoration::outline(const QRectF& rect) const {
   return borderRadius.toPath(rect);
 }
 
-namespace {
-QBrush gradientBrush(const Gradient& g, const QRectF& rect) {
+QBrush Gradient::brush(const QRectF& rect) const {
+  const Gradient& g = *this;
   QGradientStops stops;
   const std::size_t n = g.colors.size();
   for (std::size_t i = 0; i < n; ++i) {
@@ -69,21 +115,29 @@ QBrush gradientBrush(const Gradient& g, const QRectF& rect) {
   radial.setStops(stops);
   return QBrush(radial);
 }
-}  // namespace
 
 void BoxDecoration::paint(QPainter& painter, const QRectF& rect) const {
   if (rect.isEmpty()) return;
   const bool hadAntialiasing = painter.testRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::Antialiasing, true);
+  for (const BoxShadow& shadow : boxShadow) {
+    if (shadow.color.alpha() == 0) continue;
+    const double s = shadow.spreadRadius;
+    BoxDecoration cast = *this;
+    cast.borderRadius = borderRadius.deflated(-s);
+    const QPainterPath shape = cast.outline(rect.adjusted(-s, -s, s, s).translated(shadow.offset));
+    // Blurred at a reduced resolution and kept while the box stays: a shadow
+    // under a still box costs one image draw per frame.
+    paintBlurredFill(painter, shape, shadow.color, shadow.sigma());
+  }
   const QPainterPath path = outline(rect);
   if (color) painter.fillPath(path, *color);
-  if (gradient && !gradient->colors.empty()) painter.fillPath(path, gradientBrush(*gradient, rect));
+  if (gradient && !gradient->colors.empty()) painter.fillPath(path, gradient->brush(rect));
   if (border && border->width > 0) {
     // Stroked inside the edge, as the box's outline shrunk by half the width.
     const double half = border->width / 2;
     BoxDecoration inner = *this;
-    inner.borderRadius = {std::max(0.0, borderRadius.topLeft - half), std::max(0.0, borderRadius.topRight - half),
-                          std::max(0.0, borderRadius.bottomRight - half), std::max(0.0, borderRadius.bottomLeft - half)};
+    inner.borderRadius = borderRadius.deflated(half);
     QPen pen(border->color, border->width);
     pen.setJoinStyle(Qt::MiterJoin);
     painter.strokePath(inner.outline(rect.adjusted(half, half, -half, -half)), pen);
@@ -128,6 +182,7 @@ LayerPool& layerPool() {
 }  // namespace
 
 void paintLayer(QPainter& painter, const QRectF& bounds, const std::function<void(QPainter&)>& content,
+                const std::function<void(QPainter&)>& finish,
                 const std::function<void(QImage& layer, const QTransform& toLayer)>& filter) {
   // The layer covers `bounds` in device pixels; the largest size guards
   // against a runaway transform asking for a huge image.
@@ -145,6 +200,7 @@ void paintLayer(QPainter& painter, const QRectF& bounds, const std::function<voi
     layerPainter.setRenderHints(painter.renderHints());
     layerPainter.setTransform(toLayer);
     content(layerPainter);
+    if (finish) finish(layerPainter);
   }
   if (filter) filter(layer, toLayer);
   layer.setDevicePixelRatio(dpr);
@@ -232,7 +288,7 @@ class RenderClipRRect final : public RenderBox {
     // with a mask kept while the outline and its place on the device stay.
     const QPainterPath path = radius.toPath(bounds());
     paintLayer(
-        painter, bounds(), [this](QPainter& p) { paintChildren(p); },
+        painter, bounds(), [this](QPainter& p) { paintChildren(p); }, {},
         [&](QImage& layer, const QTransform& toLayer) {
           if (!mask_ || !mask_->matches(path, toLayer, layer.size())) mask_.emplace(path, toLayer, layer.size());
           mask_->apply(layer);
