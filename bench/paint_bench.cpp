@@ -95,32 +95,15 @@ QImage deviceImage() {
   return image;
 }
 
-// A whole frame of the card painted from scratch, the glow moved.
-void BM_PaintExpandedCard(benchmark::State& state) {
+// Frames of the card, the glow moved before each as a tick of its own would:
+// its painter is marked, the frame runs, the root paints. Without layers the
+// whole card is painted again; with them only the glow's layer is, and the
+// rest comes from the layers.
+void paintCardFrames(benchmark::State& state, bool layers) {
   GlowProgress progress;
   tk::ChangeNotifier ticks;
   tk::ViewTester tester;
-  tester.pumpView(card(progress, ticks), kCardSize);
-  QImage image = deviceImage();
-  for (auto _ : state) {
-    progress.advance();
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    tester.root().paint(painter);
-    painter.end();
-    benchmark::DoNotOptimize(image.constBits());
-  }
-}
-BENCHMARK(BM_PaintExpandedCard)->Unit(benchmark::kMicrosecond);
-
-// A new frame in which only the glow moves: the frame marks the glow's layer,
-// which alone is painted again; the rest comes from the layers.
-void BM_PaintGlowFrameOverLayers(benchmark::State& state) {
-  GlowProgress progress;
-  tk::ChangeNotifier ticks;
-  tk::ViewTester tester;
-  tester.pumpView(card(progress, ticks, true), kCardSize);
+  tester.pumpView(card(progress, ticks, layers), kCardSize);
   QImage image = deviceImage();
   for (auto _ : state) {
     progress.advance();
@@ -134,6 +117,11 @@ void BM_PaintGlowFrameOverLayers(benchmark::State& state) {
     benchmark::DoNotOptimize(image.constBits());
   }
 }
+
+void BM_PaintExpandedCard(benchmark::State& state) { paintCardFrames(state, false); }
+BENCHMARK(BM_PaintExpandedCard)->Unit(benchmark::kMicrosecond);
+
+void BM_PaintGlowFrameOverLayers(benchmark::State& state) { paintCardFrames(state, true); }
 BENCHMARK(BM_PaintGlowFrameOverLayers)->Unit(benchmark::kMicrosecond);
 
 // The glow alone (the blurred stroke), moved on every frame.

@@ -5,8 +5,11 @@
 
 #include "toolkit/views/blur.h"
 #include "toolkit/testing/view_tester.h"
+#include "toolkit/views/image_probes.h"
 
 namespace {
+
+using tk::probes::largestDifference;
 
 QImage canvas(double ratio) {
   QImage image(QSize(120, 60) * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -22,17 +25,6 @@ QImage paintOn(double ratio, QPointF shift, const std::function<void(QPainter&)>
   painter.translate(shift);
   paint(painter);
   return image;
-}
-
-int largestDifference(const QImage& a, const QImage& b) {
-  int largest = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-    }
-  return largest;
 }
 
 QPainterPath arcAndLine() {

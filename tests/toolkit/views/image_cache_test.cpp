@@ -1,22 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-
 #include "toolkit/views/image_cache.h"
 #include "toolkit/views/image_view.h"
 #include "toolkit/testing/view_tester.h"
+#include "toolkit/views/image_probes.h"
 
 namespace {
 
-QByteArray png(int w, int h, QColor color) {
-  QImage image(w, h, QImage::Format_ARGB32);
-  image.fill(color);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
+using tk::probes::png;
 
 class ImageCacheTest : public testing::Test {
  protected:

@@ -8,10 +8,12 @@
 #include "toolkit/views/repaint_boundary.h"
 #include "toolkit/views/text.h"
 #include "toolkit/testing/view_tester.h"
+#include "toolkit/views/image_probes.h"
 
 namespace {
 
 using tk::make;
+using tk::probes::largestDifference;
 using V = std::vector<tk::ViewPtr>;
 
 // Paints a diagonal stripe and an antialiased disc, counting its paints; the
@@ -52,20 +54,6 @@ tk::ViewPtr scene(Probe& probe, bool layered, QPointF at) {
   return make<tk::Stack>(V{make<tk::ColoredBox>(QColor(20, 30, 40)),
                            make<tk::Positioned>(tk::Positioned::Edges{.left = at.x(), .top = at.y(), .width = 50, .height = 30},
                                                 content)});
-}
-
-// The largest difference of any channel of any pixel; a layer composed over
-// the background rounds a little differently from painting straight onto it.
-int largestDifference(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return 256;
-  int largest = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-    }
-  return largest;
 }
 
 struct PlaceCase {
