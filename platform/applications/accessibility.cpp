@@ -41,6 +41,28 @@ std::optional<AXElement> findInTree(const Accessibility& accessibility, AXElemen
   return std::nullopt;
 }
 
+struct SimulatedAccessibility::ActionObservers {
+  std::mutex mutex;
+  std::map<std::uint64_t, std::shared_ptr<const ActionObserver>> observers;
+  std::uint64_t lastId{0};
+};
+
+SimulatedAccessibility::SimulatedAccessibility() : actionObservers_(std::make_shared<ActionObservers>()) {}
+
+SimulatedAccessibility::~SimulatedAccessibility() = default;
+
+Subscription SimulatedAccessibility::observeActions(ActionObserver observer) {
+  std::lock_guard lock(actionObservers_->mutex);
+  const std::uint64_t id = ++actionObservers_->lastId;
+  actionObservers_->observers[id] = std::make_shared<const ActionObserver>(std::move(observer));
+  return Subscription([weak = std::weak_ptr<ActionObservers>(actionObservers_), id] {
+    if (const auto observers = weak.lock()) {
+      std::lock_guard lock(observers->mutex);
+      observers->observers.erase(id);
+    }
+  });
+}
+
 void SimulatedAccessibility::setTrusted(bool trusted) {
   std::lock_guard lock(mutex_);
   trusted_ = trusted;
@@ -158,7 +180,6 @@ bool SimulatedAccessibility::setAttribute(AXElement element, std::string_view at
 }
 
 bool SimulatedAccessibility::performAction(AXElement element, std::string_view action) {
-  std::shared_ptr<const ActionObserver> observer;
   bool succeeded = false;
   {
     std::lock_guard lock(mutex_);
@@ -166,10 +187,16 @@ bool SimulatedAccessibility::performAction(AXElement element, std::string_view a
     actions_.emplace_back(element, std::string(action));
     const auto fails = performFails_.find(element);
     succeeded = fails == performFails_.end() || !fails->second;
-    observer = actionObserver_;
   }
-  // Outside the lock: the observer edits the elements.
-  if (observer && *observer) (*observer)(element, std::string(action));
+  // Outside the locks: observers edit the elements and may end their own observing.
+  std::vector<std::shared_ptr<const ActionObserver>> observers;
+  {
+    std::lock_guard lock(actionObservers_->mutex);
+    for (const auto& [id, observer] : actionObservers_->observers) observers.push_back(observer);
+  }
+  for (const auto& observer : observers) {
+    if (*observer) (*observer)(element, std::string(action));
+  }
   return succeeded;
 }
 
@@ -191,10 +218,7 @@ void SimulatedAccessibility::setPerformFails(AXElement element, bool fails) {
   performFails_[element] = fails;
 }
 
-void SimulatedAccessibility::setActionObserver(ActionObserver observer) {
-  std::lock_guard lock(mutex_);
-  actionObserver_ = observer ? std::make_shared<const ActionObserver>(std::move(observer)) : nullptr;
-}
+
 
 bool SimulatedAccessibility::failsLocked(AXElement element, std::string_view attribute) const {
   auto f = failing_.find(element);

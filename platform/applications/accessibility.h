@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/support/subscription.h"
+
 namespace platform {
 
 // One element of another application's user interface (an application, a
@@ -67,6 +69,9 @@ std::optional<AXElement> findInTree(const Accessibility& accessibility, AXElemen
 // actions performed and the prompts shown.
 class SimulatedAccessibility final : public Accessibility {
  public:
+  SimulatedAccessibility();
+  ~SimulatedAccessibility() override;
+
   void setTrusted(bool trusted);
   // Whether showing the prompt makes the process trusted (the user agrees).
   void setTrustGrantedByPrompt(bool granted);
@@ -89,11 +94,12 @@ class SimulatedAccessibility final : public Accessibility {
   void setActionNames(AXElement element, std::vector<std::string> names);
   // Makes performing actions on the element report failure; it is still recorded.
   void setPerformFails(AXElement element, bool fails);
-  // Runs after each performed action, on the thread that performed it and
-  // outside the module's lock, so a simulated application can react (select a
-  // pressed tab, turn "Pause" into "Resume"). A null observer removes it.
+  // `observer` runs after each performed action, on the thread that
+  // performed it and outside the module's lock, so a simulated application
+  // can react (select a pressed tab, turn "Pause" into "Resume"), until the
+  // subscription ends. The subscription may outlive the module.
   using ActionObserver = std::function<void(AXElement element, const std::string& action)>;
-  void setActionObserver(ActionObserver observer);
+  Subscription observeActions(ActionObserver observer);
 
   std::vector<std::pair<AXElement, std::string>> performedActions() const;
   // The messaging time-out last set on the element, in seconds.
@@ -124,7 +130,8 @@ class SimulatedAccessibility final : public Accessibility {
   std::map<AXElement, double> timeouts_;
   std::map<AXElement, std::vector<std::string>> actionNames_;
   std::map<AXElement, bool> performFails_;
-  std::shared_ptr<const ActionObserver> actionObserver_;
+  struct ActionObservers;
+  std::shared_ptr<ActionObservers> actionObservers_;
 };
 
 }  // namespace platform
