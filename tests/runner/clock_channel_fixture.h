@@ -27,7 +27,7 @@ namespace runner::testing_support {
 // watchers read the shipped log-tool stand-in on a feed of the test's own
 // (the Clock app logs its tones there), or a tool that cannot be started.
 class ClockChannelFixture : public testing::Test {
- protected:
+ public:
   static constexpr std::int32_t kClockPid = 610;
   static constexpr std::int32_t kNotificationCenterPid = 620;
 
@@ -74,11 +74,13 @@ class ClockChannelFixture : public testing::Test {
     scheduler.runPending();
     return reply;
   }
-  // The reply once it has come (the banner search answers from a worker).
-  std::optional<tk::Result<tk::Value>> awaitReply(const tk::Future<tk::Value>& reply) {
+  // The successful reply once it has come (the banner search answers from a
+  // worker); none for no reply or an error reply.
+  std::optional<tk::Value> awaitReply(const tk::Future<tk::Value>& reply) {
     scheduler.runUntil([&] { return reply.isComplete(); }, std::chrono::seconds(5));
-    if (const auto* result = reply.peek()) return *result;
-    return std::nullopt;
+    const auto* result = reply.peek();
+    if (!result || !result->ok()) return std::nullopt;
+    return result->value();
   }
   // The pressed buttons' and tabs' titles (or action names), in order.
   std::vector<std::string> pressed() const {
