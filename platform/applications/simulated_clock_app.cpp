@@ -149,15 +149,20 @@ void SimulatedClockApp::showRingingBanner(std::int32_t notificationCenterPid, To
   accessibility_.setActionNames(banner_, {"AXPress", "Name:Stop\nTarget:0x0\nSelector:(null)",
                                           "Name:Snooze\nTarget:0x0\nSelector:(null)"});
   accessibility_.setElementAttribute(center, "AXChildren", std::vector<AXElement>{banner_});
-  reactions_[banner_] = [this, tone, center] {
-    {
-      std::lock_guard lock(mutex_);
-      accessibility_.setElementAttribute(center, "AXChildren", std::vector<AXElement>{});
+  bannerCenter_ = center;
+  reactions_[banner_] = [this, tone] { stopRinging(tone); };
+}
+
+void SimulatedClockApp::stopRinging(Tone tone) {
+  {
+    std::lock_guard lock(mutex_);
+    if (banner_ != kNoElement) {
+      accessibility_.setElementAttribute(bannerCenter_, "AXChildren", std::vector<AXElement>{});
       reactions_.erase(banner_);
       banner_ = kNoElement;
     }
-    logTone(tone, false);
-  };
+  }
+  logTone(tone, false);
 }
 
 bool SimulatedClockApp::isBannerShown() const {

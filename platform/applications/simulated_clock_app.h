@@ -66,6 +66,9 @@ class SimulatedClockApp final {
   SimulatedClockApp(const SimulatedClockApp&) = delete;
   SimulatedClockApp& operator=(const SimulatedClockApp&) = delete;
 
+  // The app's clock, in seconds since 1970.
+  double nowSeconds() const;
+
   // The store.
   void setTimers(std::vector<Timer> timers);
   void setStopwatch(std::optional<Stopwatch> stopwatch);
@@ -89,6 +92,8 @@ class SimulatedClockApp final {
   // either ends the ring and the banner.
   void showRingingBanner(std::int32_t notificationCenterPid, Tone tone, std::string title);
   bool isBannerShown() const;
+  // The ring ends on its own: the banner goes and the tone's stop line is logged.
+  void stopRinging(Tone tone);
 
  private:
   void writeStoreLocked();
@@ -96,7 +101,6 @@ class SimulatedClockApp final {
   AXElement addButtonLocked(std::vector<AXElement>& row, std::string title, std::function<void()> reaction);
   void react(AXElement element);
   void select(std::string tab);
-  double nowSeconds() const;
 
   SimulatedPreferencesStore& store_;
   SimulatedAccessibility& accessibility_;
@@ -116,6 +120,7 @@ class SimulatedClockApp final {
   std::map<AXElement, std::function<void()>> reactions_;
   std::map<AXElement, std::function<void()>> paneReactions_;
   AXElement banner_{kNoElement};
+  AXElement bannerCenter_{kNoElement};
   Subscription presses_;
 };
 

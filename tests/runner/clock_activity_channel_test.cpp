@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "clock_channel_fixture.h"
+#include "simulated_host.h"
 
 namespace runner {
 namespace {
@@ -201,6 +202,29 @@ TEST_F(ClockActivityChannelTest, UnreadableStoreSendsEmptyListsAndTheFlags) {
   store.setUnreadable(true);
   listen();
   EXPECT_EQ(snapshots.back(), snapshot(false, false));
+}
+
+// The panel registers both channels at start-up, on the engine's messenger.
+TEST(ClockInHostTest, TheStartedHostServesBothClockChannels) {
+  SimulatedHost host;
+  host.start();
+  Clock clock(host.preferences, host.accessibility, &host.systemLog.feed, host.scheduler);
+  clock.setAlarms({{"wake", "Wake up", 7, 30, true, 0}});
+  std::vector<tk::Value> snapshots;
+  tk::Subscription subscription = tk::EventChannel(host.uiMessenger(), std::string(keys::kUpdatesChannel))
+                                      .receiveBroadcastStream()
+                                      .listen([&](const tk::Value& snapshot) { snapshots.push_back(snapshot); });
+  host.scheduler.runPending();
+  ASSERT_FALSE(snapshots.empty());
+  EXPECT_EQ(field(snapshots.front(), keys::kAlarms).toList()->size(), 1u);
+
+  const auto reply = tk::MethodChannel(host.uiMessenger(), std::string(keys::kControlChannel)).invokeMethod("lap");
+  host.scheduler.runPending();
+  ASSERT_TRUE(reply.peek());
+  EXPECT_EQ(reply.peek()->value(), tk::Value(false));
+  EXPECT_EQ(host.accessibility.promptCount(), 1);
+  subscription.cancel();
+  host.scheduler.runPending();
 }
 
 }  // namespace
