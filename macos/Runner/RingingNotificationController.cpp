@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 
+#include "channels/clock_keys.h"
 #include "toolkit/scheduling/work_queue.h"
 
 namespace runner {
@@ -24,9 +25,9 @@ RingingNotificationController::RingingNotificationController(platform::Accessibi
     : accessibility_(accessibility), applications_(applications) {}
 
 std::span<const std::string_view> RingingNotificationController::keywords(std::string_view action) {
-  if (action == "stop") return kStopWords;
-  if (action == "snooze") return kSnoozeWords;
-  if (action == "repeat") return kRepeatWords;
+  if (action == ui::clock::kActionStop) return kStopWords;
+  if (action == ui::clock::kActionSnooze) return kSnoozeWords;
+  if (action == ui::clock::kActionRepeat) return kRepeatWords;
   return {};
 }
 
