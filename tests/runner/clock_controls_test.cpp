@@ -166,10 +166,11 @@ INSTANTIATE_TEST_SUITE_P(
                     [](ClockChannelFixture& f) {
                       f.clock.setTimers({{"tea", "Tea", 300, f.nowSeconds() + 100, 0}});
                       f.runClock(Clock::kTimersTab);
-                      const AXElement pane = std::get<std::vector<AXElement>>(
-                          *f.accessibility.attribute(f.clock.window(), "AXChildren"))[1];
-                      const AXElement row = std::get<std::vector<AXElement>>(*f.accessibility.attribute(pane, "AXChildren"))[0];
-                      for (AXElement button : std::get<std::vector<AXElement>>(*f.accessibility.attribute(row, "AXChildren")))
+                      const auto children = [&f](AXElement element) {
+                        return std::get<std::vector<AXElement>>(*f.accessibility.attribute(element, "AXChildren"));
+                      };
+                      const AXElement pane = children(f.clock.window())[1];
+                      for (AXElement button : children(children(pane)[0]))
                         f.accessibility.setPerformFails(button, true);
                     },
                     "cancelTimer", {{0ms, true, {"Cancel"}}}}));
