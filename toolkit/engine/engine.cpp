@@ -163,8 +163,10 @@ void ViewController::leaveEvent(QEvent*) {
 }
 
 void ViewController::wheelEvent(QWheelEvent* event) {
-  forwardPointer(engine_->rootView(), PointerEvent::Kind::scroll, event->position(), int(event->buttons()),
-                 scrollDeltaOf(*event));
+  // Touchpads open and close a swipe with events that move nothing.
+  const QPointF delta = scrollDeltaOf(*event);
+  if (delta.isNull()) return;
+  forwardPointer(engine_->rootView(), PointerEvent::Kind::scroll, event->position(), int(event->buttons()), delta);
   applyCursor();
 }
 

@@ -71,6 +71,19 @@ TEST(TooltipTest, LeavingOrPressingBeforeTheDelayShowsNothing) {
   }
 }
 
+TEST(TooltipTest, ATargetThatGoesTakesItsLabelAlong) {
+  tk::ViewTester tester;
+  tester.pumpView(targetAt(kTarget, tk::milliseconds(450)), {200, 100});
+  tester.hover(kOverTarget);
+  tester.pump(tk::milliseconds(450));
+  tester.pump();
+  ASSERT_TRUE(tester.hasText("Living Room"));
+  tester.root().setView(make<tk::SizedBox>(10.0, 10.0));
+  tester.pumpAndSettle();
+  EXPECT_FALSE(tester.hasText("Living Room"));
+  EXPECT_EQ(tk::ViewTester::colorAt(tester.paint(), {100, 40}).alpha(), 0);
+}
+
 TEST(TooltipTest, TheLabelStaysInsideTheRootBesideItsTarget) {
   struct Case {
     const char* name;
