@@ -280,7 +280,9 @@ struct GestureLog {
 
   enum Recognisers { tap = 1, pan = 2, drag = 4 };
   tk::GestureDetector::Gestures gestures(const std::string& name, int recognisers) {
-    auto note = [this, name](const char* event) { return [this, name, event] { events.push_back(name + ":" + event); }; };
+    auto note = [this, name](const char* event) {
+      return [this, name, event] { events.push_back(name + ":" + event); };
+    };
     auto notePointer = [note](const char* event) {
       return [n = note(event)](const tk::PointerDetails&) { n(); };
     };
@@ -313,7 +315,8 @@ struct GestureLog {
 
 // An outer 100×100 detector with a 40×40 detector in its centre.
 tk::ViewPtr nestedDetectors(GestureLog& log, int outer, int inner) {
-  auto innerView = make<tk::GestureDetector>(box(40, 40, make<tk::ColoredBox>(Qt::white)), log.gestures("inner", inner));
+  auto innerView =
+      make<tk::GestureDetector>(box(40, 40, make<tk::ColoredBox>(Qt::white)), log.gestures("inner", inner));
   auto outerView = make<tk::GestureDetector>(make<tk::ColoredBox>(Qt::black, make<tk::Center>(innerView)),
                                              log.gestures("outer", outer));
   return make<tk::Align>(tk::Alignment::topLeft(), box(100, 100, outerView));
