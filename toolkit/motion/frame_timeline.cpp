@@ -18,7 +18,6 @@ class FrameTimelineState final : public State<FrameTimeline> {
   }
   void didUpdateView(const FrameTimeline& old) override {
     if (view().paused == old.paused && view().framesPerSecond == old.framesPerSecond) return;
-    if (old.paused && !view().paused) shown_ = Scheduler::instance().now();
     restart();
   }
   void dispose() override { timer_.cancel(); }
@@ -30,9 +29,12 @@ class FrameTimelineState final : public State<FrameTimeline> {
   // One rebuild per period: the timer notes the time and marks this dirty,
   // and the next frame builds with it. No faster than frames come anyway.
   void restart() {
+    const bool wasRunning = timer_.isActive();
     timer_.cancel();
     const double rate = view().framesPerSecond;
     if (view().paused || !std::isfinite(rate) || rate <= 0) return;
+    // A still picture that starts to move takes up the clock at once.
+    if (!wasRunning) shown_ = Scheduler::instance().now();
     const auto period =
         std::max(FrameScheduler::kFrameInterval, Duration(static_cast<std::int64_t>(std::ceil(1e6 / rate))));
     timer_ = Timer::periodic(period, [this] {
