@@ -154,7 +154,12 @@ TextLines layoutText(const QString& source, const TextStyle& style, double maxWi
   for (auto& line : out.lines) {
     line.text = line.text.endsWith(QChar::LineSeparator) ? line.text.chopped(1) : line.text;
     while (line.text.endsWith(QLatin1Char('\n'))) line.text.chop(1);
-    if (cells) line.width = cells->advance(line.text);
+    if (cells) {
+      // Trailing spaces at a break take no room, as in the line's natural width.
+      qsizetype end = line.text.size();
+      while (end > 0 && line.text[end - 1].isSpace()) --end;
+      line.width = cells->advance(line.text.left(end));
+    }
     line.top = y;
     line.baseline = y + ascentOffset;
     widest = std::max(widest, std::min(line.width, width));

@@ -86,9 +86,11 @@ class Text final : public RenderObjectView {
   // One line at its natural width, never wrapped, broken or shortened (line
   // breaks count as spaces): the box takes what its parent allows and the
   // line is clipped at its edges, placed by `align`.
-  static std::shared_ptr<Text> singleLine(QString text, TextStyle style = {}, TextAlign align = TextAlign::left) {
+  static std::shared_ptr<Text> singleLine(QString text, TextStyle style = {}, TextAlign align = TextAlign::left,
+                                          Key key = {}) {
     auto view = std::make_shared<Text>(std::move(text), std::move(style), 1, false, align);
     view->clipsSingleLine = true;
+    view->setKey(std::move(key));
     return view;
   }
   std::unique_ptr<RenderBox> createRenderBox() const override;
