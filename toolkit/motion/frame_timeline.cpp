@@ -35,8 +35,10 @@ class FrameTimelineState final : public State<FrameTimeline> {
     if (view().paused || !std::isfinite(rate) || rate <= 0) return;
     // A still picture that starts to move takes up the clock at once.
     if (!wasRunning) shown_ = Scheduler::instance().now();
-    const auto period =
-        std::max(FrameScheduler::kFrameInterval, Duration(static_cast<std::int64_t>(std::ceil(1e6 / rate))));
+    // Checked as a number before it becomes one: a rate of almost nothing
+    // would overflow the microseconds.
+    const double micros = std::clamp(std::ceil(1e6 / rate), double(FrameScheduler::kFrameInterval.count()), 3.6e9);
+    const Duration period(static_cast<std::int64_t>(micros));
     timer_ = Timer::periodic(period, [this] {
       setState([this] { shown_ = Scheduler::instance().now(); });
     });

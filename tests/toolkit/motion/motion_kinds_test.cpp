@@ -298,7 +298,7 @@ TEST(FrameTimelineTest, RebuildsAtMostAtItsRateAndNotAtAllWhilePaused) {
     double rate;
     std::size_t minBuilds, maxBuilds;  // over one second
   };
-  for (const Row& row : {Row{30, 29, 31}, Row{10, 9, 11}, Row{1000, 55, 61}}) {
+  for (const Row& row : {Row{30, 29, 31}, Row{10, 9, 11}, Row{1000, 55, 61}, Row{1e-300, 0, 0}}) {
     SCOPED_TRACE(row.rate);
     show(row.rate, false);
     builds.clear();
