@@ -164,7 +164,8 @@ void addClockFacts(WorldScript& script, World& world) {
                 const double now = world.clockApp.nowSeconds();
                 world.clockApp.setTimers({{"tea", "Tea", 180, now + 50, 0}});
                 world.clockApp.setStopwatch(ClockApp::Stopwatch{"stopwatch", now - 95, 0, 0, {41.2, 38.7}});
-                world.clockApp.setAlarms({{"wake", "Wake up", 7, 30, true, 31}, {"late", "Lights out", 22, 0, false, 0}});
+                world.clockApp.setAlarms(
+                    {{"wake", "Wake up", 7, 30, true, 31}, {"late", "Lights out", 22, 0, false, 0}});
               }});
   script.add({tk::seconds(51), "the timer \"Tea\" fires: it leaves the store, its tone plays and Notification Center "
                                "shows its banner",

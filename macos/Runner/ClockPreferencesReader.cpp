@@ -13,9 +13,7 @@ using platform::PlistDate;
 using platform::PlistDictionary;
 using platform::PlistValue;
 
-double secondsSince1970(tk::WallTime time) {
-  return std::chrono::duration<double>(time.time_since_epoch()).count();
-}
+double secondsSince1970(tk::WallTime time) { return std::chrono::duration<double>(time.time_since_epoch()).count(); }
 
 // A text entry of a record; none when absent or of another type.
 const std::string* text(const PlistValue& record, std::string_view key) {
@@ -68,8 +66,8 @@ std::vector<ClockPreferencesReader::RunningTimer> ClockPreferencesReader::runnin
     if (!(remaining > 0)) continue;
     // 4.
     const std::string* title = text(*timer, "MTTimerTitle");
-    timers.push_back({*id, remaining, title ? *title : std::string(),
-                      number(timer->find("MTTimerDuration")).value_or(remaining)});
+    timers.push_back(
+        {*id, remaining, title ? *title : std::string(), number(timer->find("MTTimerDuration")).value_or(remaining)});
   }
   // 5.
   std::stable_sort(timers.begin(), timers.end(), [](const RunningTimer& a, const RunningTimer& b) {
@@ -136,8 +134,7 @@ std::optional<ClockPreferencesReader::RunningStopwatch> ClockPreferencesReader::
 }
 
 std::optional<platform::PlistArray> ClockPreferencesReader::dictArray(const platform::PreferencesStore& store,
-                                                                      std::string_view key,
-                                                                      std::string_view innerKey) {
+                                                                      std::string_view key, std::string_view innerKey) {
   auto outer = store.value(kDomain, key);
   if (!outer) return std::nullopt;
   auto* dictionary = std::get_if<PlistDictionary>(&outer->storage);

@@ -83,8 +83,7 @@ void ClockUIController::send(std::string tab, WindowCommand command, Completion 
 }
 
 void ClockUIController::onMainWindow(const platform::RunningApplication& app, std::string tab,
-                                     std::function<void(AXElement window)> then,
-                                     std::function<void()> onUnreachable) {
+                                     std::function<void(AXElement window)> then, std::function<void()> onUnreachable) {
   // 1.
   const AXElement application = services_.accessibility.applicationElement(app.pid);
   const auto windows = services_.accessibility.copyAttribute(application, "AXWindows");
@@ -96,7 +95,8 @@ void ClockUIController::onMainWindow(const platform::RunningApplication& app, st
   unminimizeIfNeeded(window);
   // 4.
   if (selectTabIfNeeded(tab, window)) {
-    services_.scheduler.scheduleOnce(kTabSwitchDelay, lifeGuard_.guard([then = std::move(then), window] { then(window); }));
+    services_.scheduler.scheduleOnce(kTabSwitchDelay,
+                                     lifeGuard_.guard([then = std::move(then), window] { then(window); }));
   } else {
     then(window);
   }

@@ -1,7 +1,6 @@
 #include "macos/Runner/RingingNotificationController.h"
 
 #include <QString>
-
 #include <array>
 #include <optional>
 
@@ -50,13 +49,13 @@ void RingingNotificationController::perform(std::string action, std::function<vo
       .run<bool>([accessibility, applications, action = std::move(action)] {
         return press(*accessibility, *applications, action);
       })
-      .then(lifeGuard_.guard(
-          [completion = std::move(completion)](const tk::Result<bool>& pressed) { completion(pressed.ok() && pressed.value()); }));
+      .then(lifeGuard_.guard([completion = std::move(completion)](const tk::Result<bool>& pressed) {
+        completion(pressed.ok() && pressed.value());
+      }));
 }
 
 bool RingingNotificationController::press(platform::Accessibility& accessibility,
-                                          const platform::RunningApplications& applications,
-                                          std::string_view action) {
+                                          const platform::RunningApplications& applications, std::string_view action) {
   // 1. An action outside the table is never searched for.
   const auto wanted = keywords(action);
   if (wanted.empty()) return false;

@@ -109,7 +109,8 @@ void SimulatedRunningApplications::finishLaunch(const std::string& path, LaunchC
     }
   }
   if (launched && finishing > tk::Duration(0)) {
-    scheduler().scheduleOnce(finishing, lifeGuard_.guard([this, pid = launched->pid] { setFinishedLaunching(pid, true); }));
+    scheduler().scheduleOnce(finishing,
+                             lifeGuard_.guard([this, pid = launched->pid] { setFinishedLaunching(pid, true); }));
   }
   if (completion) completion(std::move(launched));
 }

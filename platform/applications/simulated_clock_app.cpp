@@ -20,9 +20,8 @@ PlistValue collection(const char* key, PlistArray elements) {
 }
 
 PlistValue timerRecord(const SimulatedClockApp::Timer& timer) {
-  PlistDictionary record{{"MTTimerID", timer.id},
-                         {"MTTimerTitle", timer.title},
-                         {"MTTimerDuration", timer.durationSeconds}};
+  PlistDictionary record{
+      {"MTTimerID", timer.id}, {"MTTimerTitle", timer.title}, {"MTTimerDuration", timer.durationSeconds}};
   if (timer.fireDate) {
     record["MTTimerFireTime"] =
         PlistDictionary{{"$MTTimerDate", PlistDictionary{{"MTTimerTimeDate", PlistDate{*timer.fireDate}}}}};
@@ -146,8 +145,8 @@ void SimulatedClockApp::showRingingBanner(std::int32_t notificationCenterPid, To
   banner_ = accessibility_.addElement();
   accessibility_.setElementAttribute(banner_, "AXRole", std::string("AXGroup"));
   accessibility_.setElementAttribute(banner_, "AXDescription", std::move(title));
-  accessibility_.setActionNames(banner_, {"AXPress", "Name:Stop\nTarget:0x0\nSelector:(null)",
-                                          "Name:Snooze\nTarget:0x0\nSelector:(null)"});
+  accessibility_.setActionNames(
+      banner_, {"AXPress", "Name:Stop\nTarget:0x0\nSelector:(null)", "Name:Snooze\nTarget:0x0\nSelector:(null)"});
   accessibility_.setElementAttribute(center, "AXChildren", std::vector<AXElement>{banner_});
   bannerCenter_ = center;
   reactions_[banner_] = [this, tone] { stopRinging(tone); };
@@ -229,8 +228,7 @@ void SimulatedClockApp::buildPaneLocked() {
       const auto change = [this, id](std::function<void(std::vector<Timer>&, std::vector<Timer>::iterator)> edit) {
         return [this, id, edit] {
           std::lock_guard lock(mutex_);
-          const auto found =
-              std::find_if(timers_.begin(), timers_.end(), [&id](const Timer& t) { return t.id == id; });
+          const auto found = std::find_if(timers_.begin(), timers_.end(), [&id](const Timer& t) { return t.id == id; });
           if (found == timers_.end()) return;
           edit(timers_, found);
           writeStoreLocked();

@@ -44,7 +44,9 @@ class ClockActivityChannelTest : public testing_support::ClockChannelFixture {
   bool toneUntilReported(Clock::Tone tone, bool playing) {
     const std::size_t before = snapshots.size();
     const auto key = tone == Clock::Tone::timer ? keys::kIsRinging : keys::kIsScheduledAlarmRinging;
-    const auto reported = [&] { return snapshots.size() > before && field(snapshots.back(), key) == tk::Value(playing); };
+    const auto reported = [&] {
+      return snapshots.size() > before && field(snapshots.back(), key) == tk::Value(playing);
+    };
     for (int i = 0; i < 100; ++i) {
       clock.logTone(tone, playing);
       if (scheduler.runUntil(reported, 100ms)) {
@@ -83,20 +85,30 @@ TEST_F(ClockActivityChannelTest, FullSnapshotHasTheKeysAndKinds) {
   clock.setAlarms({{"wake", "Wake up", 7, 30, true, 31}, {"late", "", 23, 5, false, 0}});
   listen();
   ASSERT_FALSE(snapshots.empty());
-  const tk::Value expected = snapshot(
-      false, false,
-      {tk::ValueMap{{tk::Value("id"), tk::Value("eggs")}, {tk::Value("remainingSeconds"), tk::Value(12.25)},
-                    {tk::Value("title"), tk::Value("")}, {tk::Value("durationSeconds"), tk::Value(360.0)}},
-       tk::ValueMap{{tk::Value("id"), tk::Value("tea")}, {tk::Value("remainingSeconds"), tk::Value(42.5)},
-                    {tk::Value("title"), tk::Value("Tea")}, {tk::Value("durationSeconds"), tk::Value(300.0)}}},
-      tk::ValueMap{{tk::Value("id"), tk::Value("sw")}, {tk::Value("elapsedSeconds"), tk::Value(35.0)},
-                   {tk::Value("laps"), tk::ValueList{tk::Value(12.5), tk::Value(7.5)}}},
-      {tk::ValueMap{{tk::Value("id"), tk::Value("wake")}, {tk::Value("title"), tk::Value("Wake up")},
-                    {tk::Value("hour"), tk::Value(std::int64_t{7})}, {tk::Value("minute"), tk::Value(std::int64_t{30})},
-                    {tk::Value("enabled"), tk::Value(true)}, {tk::Value("repeatSchedule"), tk::Value(std::int64_t{31})}},
-       tk::ValueMap{{tk::Value("id"), tk::Value("late")}, {tk::Value("title"), tk::Value("")},
-                    {tk::Value("hour"), tk::Value(std::int64_t{23})}, {tk::Value("minute"), tk::Value(std::int64_t{5})},
-                    {tk::Value("enabled"), tk::Value(false)}, {tk::Value("repeatSchedule"), tk::Value(std::int64_t{0})}}});
+  const tk::Value expected = snapshot(false, false,
+                                      {tk::ValueMap{{tk::Value("id"), tk::Value("eggs")},
+                                                    {tk::Value("remainingSeconds"), tk::Value(12.25)},
+                                                    {tk::Value("title"), tk::Value("")},
+                                                    {tk::Value("durationSeconds"), tk::Value(360.0)}},
+                                       tk::ValueMap{{tk::Value("id"), tk::Value("tea")},
+                                                    {tk::Value("remainingSeconds"), tk::Value(42.5)},
+                                                    {tk::Value("title"), tk::Value("Tea")},
+                                                    {tk::Value("durationSeconds"), tk::Value(300.0)}}},
+                                      tk::ValueMap{{tk::Value("id"), tk::Value("sw")},
+                                                   {tk::Value("elapsedSeconds"), tk::Value(35.0)},
+                                                   {tk::Value("laps"), tk::ValueList{tk::Value(12.5), tk::Value(7.5)}}},
+                                      {tk::ValueMap{{tk::Value("id"), tk::Value("wake")},
+                                                    {tk::Value("title"), tk::Value("Wake up")},
+                                                    {tk::Value("hour"), tk::Value(std::int64_t{7})},
+                                                    {tk::Value("minute"), tk::Value(std::int64_t{30})},
+                                                    {tk::Value("enabled"), tk::Value(true)},
+                                                    {tk::Value("repeatSchedule"), tk::Value(std::int64_t{31})}},
+                                       tk::ValueMap{{tk::Value("id"), tk::Value("late")},
+                                                    {tk::Value("title"), tk::Value("")},
+                                                    {tk::Value("hour"), tk::Value(std::int64_t{23})},
+                                                    {tk::Value("minute"), tk::Value(std::int64_t{5})},
+                                                    {tk::Value("enabled"), tk::Value(false)},
+                                                    {tk::Value("repeatSchedule"), tk::Value(std::int64_t{0})}}});
   EXPECT_EQ(snapshots.back(), expected);
   // Through the codec: hours stay integers, seconds reals.
   const tk::Value& alarm = field(snapshots.back(), keys::kAlarms).toList()->front();
@@ -187,8 +199,7 @@ TEST_F(ClockActivityChannelTest, ListeningAgainSendsTheOldFlagsUntilTheLookBacks
   listen();
   ASSERT_GT(snapshots.size(), afterCancel);
   EXPECT_EQ(field(snapshots[afterCancel], keys::kIsRinging), tk::Value(true));
-  ASSERT_TRUE(scheduler.runUntil(
-      [&] { return field(snapshots.back(), keys::kIsRinging) == tk::Value(false); }, 10s));
+  ASSERT_TRUE(scheduler.runUntil([&] { return field(snapshots.back(), keys::kIsRinging) == tk::Value(false); }, 10s));
   // The tick runs again (once the other look-back has reported too).
   scheduler.runUntil([] { return false; }, 200ms);
   const std::size_t beforeTick = snapshots.size();

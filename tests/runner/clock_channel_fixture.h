@@ -35,14 +35,13 @@ class ClockChannelFixture : public testing::Test {
   ~ClockChannelFixture() override { subscription.cancel(); }
 
   void build(const platform::SystemLogTool& tool) {
-    channel = std::make_unique<ClockActivityChannel>(ClockServices{store, accessibility, applications, tool, scheduler});
+    channel =
+        std::make_unique<ClockActivityChannel>(ClockServices{store, accessibility, applications, tool, scheduler});
     channel->registerOn(bus.host());
   }
   void useMissingTool() { build(missingTool); }
 
-  double nowSeconds() const {
-    return std::chrono::duration<double>(scheduler.now().time_since_epoch()).count();
-  }
+  double nowSeconds() const { return std::chrono::duration<double>(scheduler.now().time_since_epoch()).count(); }
 
   // The UI layer listens, and stops.
   void listen() {
@@ -69,8 +68,8 @@ class ClockChannelFixture : public testing::Test {
 
   // Calls a control method from the UI side; the reply is peeked or awaited.
   tk::Future<tk::Value> invoke(std::string_view method, const tk::Value& arguments = {}) {
-    auto reply =
-        tk::MethodChannel(bus.ui(), std::string(ui::clock::kControlChannel)).invokeMethod(std::string(method), arguments);
+    auto reply = tk::MethodChannel(bus.ui(), std::string(ui::clock::kControlChannel))
+                     .invokeMethod(std::string(method), arguments);
     scheduler.runPending();
     return reply;
   }

@@ -34,7 +34,9 @@ struct ControlCase {
 
 void PrintTo(const ControlCase& c, std::ostream* os) { *os << c.what; }
 
-void runningStopwatch(ClockChannelFixture& f) { f.clock.setStopwatch(Clock::Stopwatch{"sw", f.nowSeconds() - 5, 0, 0, {}}); }
+void runningStopwatch(ClockChannelFixture& f) {
+  f.clock.setStopwatch(Clock::Stopwatch{"sw", f.nowSeconds() - 5, 0, 0, {}});
+}
 
 // The Clock app is installed but not running; launching it takes `launch`
 // and it finishes launching `finishing` after that. Its window is there for
@@ -109,59 +111,77 @@ INSTANTIATE_TEST_SUITE_P(
                       runningStopwatch(f);
                       f.runClock(Clock::kStopwatchTab);
                     },
-                    "lap", {{0ms, true, {"Lap"}}}},
+                    "lap",
+                    {{0ms, true, {"Lap"}}}},
         ControlCase{"a minimized window is restored first",
                     [](ClockChannelFixture& f) {
                       runningStopwatch(f);
                       f.runClock(Clock::kStopwatchTab, true);
                     },
-                    "stop", {{0ms, true, {"Stop"}}},
+                    "stop",
+                    {{0ms, true, {"Stop"}}},
                     [](ClockChannelFixture& f) {
                       EXPECT_EQ(f.accessibility.attribute(f.clock.window(), "AXMinimized"), platform::AXValue(false));
                       EXPECT_FALSE(f.clock.stopwatch()->startDate);
                     }},
         ControlCase{"not running: launched in the background, acts once launched",
-                    launchedClock(1s, 0s), "lap",
+                    launchedClock(1s, 0s),
+                    "lap",
                     {{999ms, std::nullopt, {}}, {1s, true, {"Lap"}}},
                     [](ClockChannelFixture& f) {
-                      EXPECT_EQ(f.applications.backgroundLaunches(), std::vector<std::string>{std::string(Clock::kPath)});
+                      EXPECT_EQ(f.applications.backgroundLaunches(),
+                                std::vector<std::string>{std::string(Clock::kPath)});
                       EXPECT_TRUE(f.applications.openedPaths().empty());
                       EXPECT_TRUE(f.applications.activations().empty());
                     }},
         ControlCase{"launched but still launching: acts 0.4 s later, once",
-                    launchedClock(1s, 2s), "lap",
+                    launchedClock(1s, 2s),
+                    "lap",
                     {{1s, std::nullopt, {}}, {1399ms, std::nullopt, {}}, {1400ms, true, {"Lap"}}, {5s, true, {"Lap"}}}},
         ControlCase{"a launch slower than 3 s answers false, and nothing is pressed later",
-                    launchedClock(4s, 0s), "lap",
+                    launchedClock(4s, 0s),
+                    "lap",
                     {{2999ms, std::nullopt, {}}, {3s, false, {}}, {10s, false, {}}}},
-        ControlCase{"not installed", [](ClockChannelFixture& f) { f.accessibility.setTrusted(true); }, "lap",
+        ControlCase{"not installed",
+                    [](ClockChannelFixture& f) { f.accessibility.setTrusted(true); },
+                    "lap",
                     {{0ms, false, {}}}},
-        ControlCase{"no window",
-                    [](ClockChannelFixture& f) {
-                      f.accessibility.setTrusted(true);
-                      f.applications.addRunning({ClockChannelFixture::kClockPid, std::string(Clock::kBundleIdentifier), {}});
-                      f.accessibility.addApplication(ClockChannelFixture::kClockPid);
-                    },
-                    "lap", {{0ms, false, {}}}},
+        ControlCase{
+            "no window",
+            [](ClockChannelFixture& f) {
+              f.accessibility.setTrusted(true);
+              f.applications.addRunning({ClockChannelFixture::kClockPid, std::string(Clock::kBundleIdentifier), {}});
+              f.accessibility.addApplication(ClockChannelFixture::kClockPid);
+            },
+            "lap",
+            {{0ms, false, {}}}},
         ControlCase{"pauseTimer presses Pause on a running timer",
                     [](ClockChannelFixture& f) {
                       f.clock.setTimers({{"tea", "Tea", 300, f.nowSeconds() + 100, 0}});
                       f.runClock(Clock::kTimersTab);
                     },
-                    "pauseTimer", {{0ms, true, {"Pause"}}},
+                    "pauseTimer",
+                    {{0ms, true, {"Pause"}}},
                     [](ClockChannelFixture& f) { EXPECT_FALSE(f.clock.timers().front().fireDate); }},
         ControlCase{"pauseTimer presses Resume on a paused timer",
                     [](ClockChannelFixture& f) {
                       f.clock.setTimers({{"tea", "Tea", 300, std::nullopt, 80}});
                       f.runClock(Clock::kTimersTab);
                     },
-                    "pauseTimer", {{0ms, true, {"Resume"}}}},
+                    "pauseTimer",
+                    {{0ms, true, {"Resume"}}}},
         ControlCase{"cancelTimer with no timer finds no Cancel",
-                    [](ClockChannelFixture& f) { f.runClock(Clock::kTimersTab); }, "cancelTimer", {{0ms, false, {}}}},
-        ControlCase{"an empty description with the title Cancel matches", windowWithButton("", "Cancel"),
-                    "cancelTimer", {{0ms, true, {"Cancel"}}}},
-        ControlCase{"a description Cancel timer does not, whatever the title", windowWithButton("Cancel timer", "Cancel"),
-                    "cancelTimer", {{0ms, false, {}}}},
+                    [](ClockChannelFixture& f) { f.runClock(Clock::kTimersTab); },
+                    "cancelTimer",
+                    {{0ms, false, {}}}},
+        ControlCase{"an empty description with the title Cancel matches",
+                    windowWithButton("", "Cancel"),
+                    "cancelTimer",
+                    {{0ms, true, {"Cancel"}}}},
+        ControlCase{"a description Cancel timer does not, whatever the title",
+                    windowWithButton("Cancel timer", "Cancel"),
+                    "cancelTimer",
+                    {{0ms, false, {}}}},
         ControlCase{"a found button answers true though its press fails",
                     [](ClockChannelFixture& f) {
                       f.clock.setTimers({{"tea", "Tea", 300, f.nowSeconds() + 100, 0}});
@@ -173,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
                       for (AXElement button : children(children(pane)[0]))
                         f.accessibility.setPerformFails(button, true);
                     },
-                    "cancelTimer", {{0ms, true, {"Cancel"}}}}));
+                    "cancelTimer",
+                    {{0ms, true, {"Cancel"}}}}));
 
 class ClockTrustTest : public ClockChannelFixture {};
 

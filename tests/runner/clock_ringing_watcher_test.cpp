@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <chrono>
 #include <memory>
 #include <string>
@@ -132,8 +131,9 @@ TEST_F(ClockRingingWatcherLogTest, RunsTheToolWithTheLookBackThenTheLiveLog) {
   const std::string script = path("fake-log");
   QFile file(QString::fromStdString(script));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + path("args") + ".'\"$1\"\n[ \"$1\" = show ] && exit 0\nexec sleep 30\n")
-                 .c_str());
+  file.write(
+      ("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + path("args") + ".'\"$1\"\n[ \"$1\" = show ] && exit 0\nexec sleep 30\n")
+          .c_str());
   file.close();
   file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   use(Kind::alarm, script);
