@@ -2,7 +2,6 @@
 
 #include <QPaintDevice>
 #include <QPainter>
-#include <QRegion>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -214,7 +213,7 @@ struct BlurredLayer {
   QImage image;              // one pixel per `reduction` device pixels
   QPoint origin;             // the image's top-left in local device pixels
   int reduction{1};
-  QRegion band;              // the local device pixels that hold ink
+  std::vector<QRect> band;   // the runs of the image's tiles that hold ink
 
   bool matches(const QPainterPath& p, const QPen& q, const QBrush& b, double s, const QTransform& t) const {
     return s == sigma && t == toLocalDevice && q == pen && b == brush && p == path;
@@ -230,25 +229,95 @@ std::deque<BlurredLayer>& blurCache() {
 constexpr std::size_t kBlurCacheSize = 8;
 // The reduced image's pixels per blur sigma: enough for a smooth bilinear
 // enlargement, few enough to keep the blur cheap.
-constexpr double kReducedSigma = 2.0;
+constexpr double kReducedSigma = 1.6;
 constexpr int kBandTile = 8;  // in reduced pixels
 
-// The union of the tiles of `image` that hold any ink, in local device pixels.
-QRegion inkedTiles(const QImage& image, QPoint origin, int reduction) {
-  QRegion region;
+// The runs of tiles of `image` that hold any ink, row by row, in the
+// image's pixels.
+std::vector<QRect> inkedRuns(const QImage& image) {
+  std::vector<QRect> runs;
   for (int ty = 0; ty < image.height(); ty += kBandTile) {
     const int th = std::min(kBandTile, image.height() - ty);
-    for (int tx = 0; tx < image.width(); tx += kBandTile) {
-      const int tw = std::min(kBandTile, image.width() - tx);
+    int runStart = -1;
+    for (int tx = 0;; tx += kBandTile) {
+      const bool past = tx >= image.width();
       bool inked = false;
-      for (int y = ty; y < ty + th && !inked; ++y) {
-        const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y)) + tx;
-        inked = std::any_of(line, line + tw, [](std::uint32_t px) { return px != 0; });
+      if (!past) {
+        const int tw = std::min(kBandTile, image.width() - tx);
+        for (int y = ty; y < ty + th && !inked; ++y) {
+          const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y)) + tx;
+          inked = std::any_of(line, line + tw, [](std::uint32_t px) { return px != 0; });
+        }
       }
-      if (inked) region += QRect(origin + QPoint(tx, ty) * reduction, QSize(tw, th) * reduction);
+      if (inked && runStart < 0) runStart = tx;
+      if (!inked && runStart >= 0) {
+        runs.emplace_back(runStart, ty, std::min(tx, image.width()) - runStart, th);
+        runStart = -1;
+      }
+      if (past) break;
     }
   }
-  return region;
+  return runs;
+}
+
+// The runs of tiles of an image of `size` that lie within `reach` pixels of
+// the lines, row by row.
+std::vector<QRect> runsAlong(const QList<QPolygonF>& polylines, double reach, QSize size) {
+  constexpr int kTile = 32;
+  const int columns = (size.width() + kTile - 1) / kTile, rows = (size.height() + kTile - 1) / kTile;
+  std::vector<bool> marked(std::size_t(columns) * rows, false);
+  auto mark = [&](QPointF p) {
+    const int x0 = std::max(0, int(std::floor((p.x() - reach) / kTile)));
+    const int x1 = std::min(columns - 1, int(std::floor((p.x() + reach) / kTile)));
+    const int y0 = std::max(0, int(std::floor((p.y() - reach) / kTile)));
+    const int y1 = std::min(rows - 1, int(std::floor((p.y() + reach) / kTile)));
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) marked[std::size_t(y) * columns + x] = true;
+  };
+  for (const QPolygonF& line : polylines)
+    for (qsizetype i = 0; i < line.size(); ++i) {
+      mark(line[i]);
+      if (i == 0) continue;
+      // Steps of half a tile leave no tile along the way unmarked.
+      const QPointF d = line[i] - line[i - 1];
+      const int steps = int(std::ceil(std::hypot(d.x(), d.y()) / (kTile / 2.0)));
+      for (int step = 1; step < steps; ++step) mark(line[i - 1] + d * (double(step) / steps));
+    }
+  std::vector<QRect> runs;
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < columns;) {
+      if (!marked[std::size_t(y) * columns + x]) {
+        ++x;
+        continue;
+      }
+      const int start = x;
+      while (x < columns && marked[std::size_t(y) * columns + x]) ++x;
+      runs.push_back(QRect(start * kTile, y * kTile, (x - start) * kTile, kTile) & QRect(QPoint(), size));
+    }
+  return runs;
+}
+
+// Draws `image`, enlarged `k` times with its top-left at `origin` (device
+// pixels under the painter's current transform), run by run: only the inked
+// runs are drawn, each from its pixels and their neighbours so the
+// enlargement is seamless, each clipped to itself so none is drawn twice.
+// Small draws also keep Qt from handing their spans to its thread pool.
+void drawRuns(QPainter& painter, const QImage& image, QPoint origin, int k, const std::vector<QRect>& runs) {
+  const bool clipped = painter.hasClipping();
+  const QRect all = image.rect();
+  for (const QRect& run : runs) {
+    const QRect source = run.adjusted(-1, -1, 1, 1) & all;
+    const QRect target(origin + run.topLeft() * k, run.size() * k);
+    if (clipped) {
+      painter.save();
+      painter.setClipRect(target, Qt::IntersectClip);
+    } else {
+      painter.setClipRect(target, Qt::ReplaceClip);
+    }
+    painter.drawImage(QRectF(origin + source.topLeft() * k, source.size() * k), image, QRectF(source));
+    if (clipped) painter.restore();
+  }
+  if (!clipped) painter.setClipping(false);
 }
 
 BlurredLayer makeBlurredLayer(const QPainterPath& path, const QPen& pen, const QBrush& brush, double sigma,
@@ -297,7 +366,7 @@ BlurredLayer makeBlurredLayer(const QPainterPath& path, const QPen& pen, const Q
     }
     gaussianBlur(layer.image, deviceSigma / k);
   }
-  layer.band = inkedTiles(layer.image, layer.origin, k);
+  layer.band = inkedRuns(layer.image);
   return layer;
 }
 
@@ -334,14 +403,13 @@ void paintBlurred(QPainter& painter, const QPainterPath& path, const QPen& pen, 
   const QTransform toLocalDevice(toDevice.m11(), toDevice.m12(), toDevice.m21(), toDevice.m22(),
                                  toDevice.dx() - whole.x(), toDevice.dy() - whole.y());
   const BlurredLayer& layer = blurredLayer(path, pen, brush, sigma, toLocalDevice);
-  if (layer.image.isNull() || layer.band.isEmpty()) return;
+  if (layer.image.isNull() || layer.band.empty()) return;
   const int k = layer.reduction;
   painter.save();
-  // Device pixels: the enlargement and the band's clip are exact there.
+  // Device pixels: the enlargement and the runs' clips are exact there.
   painter.setWorldTransform(QTransform::fromTranslate(whole.x(), whole.y()) * QTransform::fromScale(1 / ratio, 1 / ratio));
-  painter.setClipRegion(layer.band, Qt::IntersectClip);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, k > 1);
-  painter.drawImage(QRectF(layer.origin, QSizeF(layer.image.size() * k)), layer.image);
+  drawRuns(painter, layer.image, layer.origin, k, layer.band);
   painter.restore();
 }
 
@@ -399,7 +467,9 @@ void strokePath(QPainter& painter, const QPainterPath& path, const QPen& pen) {
   painter.save();
   painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
   painter.setOpacity(painter.opacity() * ink.alpha);
-  painter.drawImage(QPointF(device.topLeft()), layer);
+  // Only the tiles along the line are laid down, not the whole bounds.
+  const double scale = std::sqrt(std::abs(toDevice.determinant()));
+  drawRuns(painter, layer, device.topLeft(), 1, runsAlong(path.toSubpathPolygons(toLayer), reach * scale, layer.size()));
   painter.restore();
 }
 

@@ -24,12 +24,25 @@ class RenderRepaintBoundary final : public RenderBox {
       paintChildren(painter);
       return;
     }
+    // What changes on every frame (a running glow) gains nothing from a
+    // layer: it is painted directly until it holds still for a frame.
+    if (layerStale()) {
+      markLayerFresh();
+      layerCurrent_ = false;
+      ++changedPaints_;
+    } else {
+      changedPaints_ = 0;
+    }
+    if (!layerCurrent_ && changedPaints_ >= kChangesBeforeDirect) {
+      paintChildren(painter);
+      return;
+    }
     // The layer keeps the fraction of a device pixel where the box starts,
     // so its pixels are the ones painting directly would give.
     const QPointF whole(std::floor(toDevice.dx()), std::floor(toDevice.dy()));
     const QTransform toLayer(toDevice.m11(), 0, 0, toDevice.m22(), toDevice.dx() - whole.x(),
                              toDevice.dy() - whole.y());
-    if (layerStale() || layer_.isNull() || toLayer != layerTransform_) {
+    if (!layerCurrent_ || layer_.isNull() || toLayer != layerTransform_) {
       const QSize pixels = toLayer.mapRect(bounds()).toAlignedRect().size();
       if (pixels.isEmpty() || pixels.width() > kMaxLayerSide || pixels.height() > kMaxLayerSide) {
         paintChildren(painter);
@@ -54,11 +67,16 @@ class RenderRepaintBoundary final : public RenderBox {
     layerPainter.setTransform(toLayer);
     paintChildren(layerPainter);
     layerTransform_ = toLayer;
-    markLayerFresh();
+    layerCurrent_ = true;
   }
 
+  // Paints in a row that each found a change, after which the child is
+  // painted directly.
+  static constexpr int kChangesBeforeDirect = 2;
   mutable QImage layer_;
   mutable QTransform layerTransform_;
+  mutable bool layerCurrent_{false};
+  mutable int changedPaints_{0};
 };
 
 }  // namespace
