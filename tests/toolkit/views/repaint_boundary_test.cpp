@@ -144,6 +144,26 @@ TEST_F(RepaintBoundaryTest, PaintsItsChildAgainOnlyWhenSomethingInsideChanged) {
   EXPECT_EQ(probe.paints, 3);
 }
 
+TEST_F(RepaintBoundaryTest, AChildChangingAtEveryPaintShowsEachChangeAndSettlesInALayer) {
+  const QPointF onTheStripe(55, 46);
+  int lastRed = -1;
+  for (int shade : {60, 120, 180, 240}) {
+    probe.shade = shade;
+    probe.repaint.notifyListeners();
+    tester.pump();
+    const int red = tk::ViewTester::colorAt(tester.paint(2.0), onTheStripe).red();
+    EXPECT_GT(red, lastRed + 20) << "shade " << shade;
+    lastRed = red;
+  }
+  const int moving = probe.paints;
+  const QImage still = tester.paint(2.0);
+  EXPECT_EQ(tk::ViewTester::colorAt(still, onTheStripe).red(), lastRed);
+  EXPECT_LE(probe.paints, moving + 1);
+  const int settled = probe.paints;
+  EXPECT_EQ(tester.paint(2.0), still);
+  EXPECT_EQ(probe.paints, settled);
+}
+
 TEST_F(RepaintBoundaryTest, AFrameThatChangedOnlyTheBoundaryAsksToRepaintOnlyItsRectangle) {
   const int before = repaints;
   probe.repaint.notifyListeners();
