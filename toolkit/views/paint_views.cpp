@@ -203,12 +203,21 @@ void paintLayer(QPainter& painter, const QRectF& bounds, const std::function<voi
     if (finish) finish(layerPainter);
   }
   if (filter) filter(layer, toLayer);
-  layer.setDevicePixelRatio(dpr);
-  painter.save();
-  painter.setWorldTransform(QTransform());
-  painter.drawImage(QPointF(deviceRect.topLeft()) / dpr, layer);
-  painter.restore();
+  drawLayerImage(painter, deviceRect.topLeft(), layer);
   layerPool().give(std::move(layer));
+}
+
+void drawLayerImage(QPainter& painter, QPoint at, const QImage& image) {
+  // Fewer rows than Qt's threshold for sharing a draw out among threads.
+  constexpr int kBandRows = 48;
+  const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  painter.save();
+  painter.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+  for (int y = 0; y < image.height(); y += kBandRows) {
+    const QRect band(0, y, image.width(), std::min(kBandRows, image.height() - y));
+    painter.drawImage(QRectF(at + band.topLeft(), band.size()), image, QRectF(band));
+  }
+  painter.restore();
 }
 
 CoverageMask::CoverageMask(const QPainterPath& path, const QTransform& toLayer, QSize size)

@@ -227,6 +227,12 @@ void paintLayer(QPainter& painter, const QRectF& bounds, const std::function<voi
                 const std::function<void(QPainter& layerPainter)>& finish = {},
                 const std::function<void(QImage& layer, const QTransform& toLayer)>& filter = {});
 
+// Draws a layer's image (ARGB32 premultiplied, one pixel per device pixel)
+// with its top-left at the device pixel `at`, whatever the painter's
+// transform. It draws in bands of rows: Qt hands a large draw's spans to its
+// thread pool and waits for them, which costs more than the draw.
+void drawLayerImage(QPainter& painter, QPoint at, const QImage& image);
+
 // How much of each pixel of a layer an antialiased shape covers, for cutting
 // the layer to the shape: made once, applied to every frame's layer while
 // shape, place and size stay.

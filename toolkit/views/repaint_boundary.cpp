@@ -1,5 +1,7 @@
 #include "toolkit/views/repaint_boundary.h"
 
+#include "toolkit/views/paint_views.h"
+
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
@@ -50,11 +52,7 @@ class RenderRepaintBoundary final : public RenderBox {
       }
       rasterize(pixels, toLayer, painter.renderHints());
     }
-    layer_.setDevicePixelRatio(ratio);
-    painter.save();
-    painter.setWorldTransform(QTransform());
-    painter.drawImage(whole / ratio, layer_);
-    painter.restore();
+    drawLayerImage(painter, whole.toPoint(), layer_);
   }
 
  private:
