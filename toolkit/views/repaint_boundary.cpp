@@ -1,11 +1,11 @@
 #include "toolkit/views/repaint_boundary.h"
 
-#include "toolkit/views/paint_views.h"
-
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
 #include <cmath>
+
+#include "toolkit/views/paint_views.h"
 
 namespace tk {
 
