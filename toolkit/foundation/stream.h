@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "toolkit/foundation/result.h"
+#include "toolkit/scheduling/scheduler.h"
 
 namespace tk {
 
@@ -39,6 +40,9 @@ class Subscription final {
   void cancel() {
     if (auto fn = std::exchange(cancel_, nullptr)) fn();
   }
+  // Forgets the listening without cancelling it: for a source that is already
+  // gone (its messenger destroyed), which cancelling would reach into.
+  void release() { cancel_ = nullptr; }
 
  private:
   std::function<void()> cancel_;
@@ -148,6 +152,74 @@ class StreamController final {
   };
   std::vector<std::shared_ptr<Entry>> snapshot() const { return state_->entries; }
 
+  std::shared_ptr<State> state_;
+};
+
+// A broadcast source like StreamController, except that each event, error and
+// end reaches the listeners on a later turn of the loop, never inside add().
+// An event goes to the listeners present when it was added that are still
+// listening when it is delivered; events keep their order. Delivery after the
+// controller is destroyed does nothing. Loop-thread only.
+template <typename T>
+class DeferredStreamController final {
+ public:
+  explicit DeferredStreamController(Scheduler& scheduler = Scheduler::instance())
+      : scheduler_(&scheduler), state_(std::make_shared<State>()) {}
+  DeferredStreamController(const DeferredStreamController&) = delete;
+  DeferredStreamController& operator=(const DeferredStreamController&) = delete;
+
+  Stream<T> stream() const {
+    std::weak_ptr<State> weak = state_;
+    return Stream<T>([weak](Observer<T> observer) {
+      auto state = weak.lock();
+      if (!state) return Subscription();
+      auto entry = std::make_shared<Entry>(Entry{std::move(observer), true});
+      state->entries.push_back(entry);
+      return Subscription([weak, entry] {
+        entry->active = false;
+        if (auto s = weak.lock()) std::erase(s->entries, entry);
+      });
+    });
+  }
+
+  bool hasListener() const { return !state_->entries.empty(); }
+
+  void add(const T& event) {
+    deliverLater([event](const Observer<T>& o) {
+      if (o.onData) o.onData(event);
+    });
+  }
+  void addError(const Error& error) {
+    deliverLater([error](const Observer<T>& o) {
+      if (o.onError) o.onError(error);
+    });
+  }
+  void close() {
+    deliverLater([](const Observer<T>& o) {
+      if (o.onDone) o.onDone();
+    });
+  }
+
+ private:
+  struct Entry {
+    Observer<T> observer;
+    bool active;
+  };
+  struct State {
+    std::vector<std::shared_ptr<Entry>> entries;
+  };
+
+  void deliverLater(std::function<void(const Observer<T>&)> deliver) {
+    if (state_->entries.empty()) return;
+    std::weak_ptr<State> weak = state_;
+    scheduler_->post([weak, recipients = state_->entries, deliver = std::move(deliver)] {
+      if (weak.expired()) return;
+      for (const auto& entry : recipients)
+        if (entry->active) deliver(entry->observer);
+    });
+  }
+
+  Scheduler* scheduler_;
   std::shared_ptr<State> state_;
 };
 
