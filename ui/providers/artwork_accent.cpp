@@ -35,23 +35,19 @@ AccentCache& cache() {
   return instance;
 }
 
-struct Hsv {
-  double h, s, v;
-};
-
-// The standard conversion; hue in degrees 0..360, grey has hue 0.
-Hsv toHsv(double r, double g, double b) {
-  const double max = std::max({r, g, b});
-  const double min = std::min({r, g, b});
-  const double delta = max - min;
-  double h = 0;
-  if (delta > 0) {
-    if (max == r) h = 60 * std::fmod((g - b) / delta, 6.0);
-    else if (max == g) h = 60 * ((b - r) / delta + 2);
-    else h = 60 * ((r - g) / delta + 4);
-    if (h < 0) h += 360;
+// The 30-degree hue bucket (0 to 11) of a colour whose channels span
+// `delta` > 0 from `max`, by the standard HSV hue.
+int hueBucket(int r, int g, int b, int max, int delta) {
+  double sixths = 0;  // hue / 60
+  if (max == r) {
+    sixths = static_cast<double>(g - b) / delta;
+    if (sixths < 0) sixths += 6;
+  } else if (max == g) {
+    sixths = static_cast<double>(b - r) / delta + 2;
+  } else {
+    sixths = static_cast<double>(r - g) / delta + 4;
   }
-  return {h, max > 0 ? delta / max : 0, max};
+  return std::min(static_cast<int>(sixths * 2), kBuckets - 1);
 }
 
 QColor liftedAccent(double r, double g, double b) {
@@ -85,19 +81,21 @@ std::optional<QColor> accentFromRgba(std::span<const std::uint8_t> rgba) {
   // 1.
   std::array<double, kBuckets> weight{}, sumR{}, sumG{}, sumB{};
   std::size_t opaque = 0;
-  // 2.
+  // 2. Value is max / 255 and saturation delta / max, so their product,
+  //    the weight, is delta / 255.
   for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
     if (rgba[i + 3] < kOpaqueAlpha) continue;
-    const double r = rgba[i] / 255.0, g = rgba[i + 1] / 255.0, b = rgba[i + 2] / 255.0;
-    const Hsv hsv = toHsv(r, g, b);
     ++opaque;
-    if (hsv.v < kMinValue || hsv.s < kMinSaturation) continue;
-    const int bucket = std::min(static_cast<int>(hsv.h / 30), kBuckets - 1);
-    const double w = hsv.s * hsv.v;
+    const int r = rgba[i], g = rgba[i + 1], b = rgba[i + 2];
+    const int max = std::max({r, g, b});
+    const int delta = max - std::min({r, g, b});
+    if (max / 255.0 < kMinValue || delta == 0 || static_cast<double>(delta) / max < kMinSaturation) continue;
+    const int bucket = hueBucket(r, g, b, max, delta);
+    const double w = delta / 255.0;
     weight[bucket] += w;
-    sumR[bucket] += w * r;
-    sumG[bucket] += w * g;
-    sumB[bucket] += w * b;
+    sumR[bucket] += w * (r / 255.0);
+    sumG[bucket] += w * (g / 255.0);
+    sumB[bucket] += w * (b / 255.0);
   }
   // 3.
   if (opaque == 0) return std::nullopt;
