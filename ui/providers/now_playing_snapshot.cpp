@@ -24,6 +24,14 @@ tk::Duration saturatingAdd(tk::Duration a, tk::Duration b) {
   return tk::Duration(sum);
 }
 
+// now - then for now >= then, saturating at the largest duration.
+tk::Duration saturatingSince(tk::WallTime now, tk::WallTime then) {
+  std::int64_t difference = 0;
+  if (__builtin_sub_overflow(now.time_since_epoch().count(), then.time_since_epoch().count(), &difference))
+    return tk::Duration::max();
+  return tk::Duration(difference);
+}
+
 // Outcome of reading one optional field: absent (or null, the codec's none),
 // a value of the kind asked for, or a value of another kind.
 template <typename T>
@@ -152,7 +160,7 @@ std::optional<tk::Duration> wholeMilliseconds(double seconds) {
 tk::Duration NowPlayingSnapshot::currentElapsed(tk::WallTime now) const {
   tk::Duration position = elapsedSeconds ? wholeMilliseconds(*elapsedSeconds).value_or(tk::Duration::zero())
                                          : tk::Duration::zero();
-  if (playing && timestamp && now >= *timestamp) position = saturatingAdd(position, now - *timestamp);
+  if (playing && timestamp && now >= *timestamp) position = saturatingAdd(position, saturatingSince(now, *timestamp));
   return position;
 }
 
