@@ -71,6 +71,10 @@ void addNowPlayingFacts(WorldScript& script, World& world);
 // A conferencing app joins a meeting (microphone on, the meeting's name in its
 // window title), turns its camera on and off again, and leaves the meeting.
 void addCallFacts(WorldScript& script, World& world);
+// After the call: the player plays a track without artwork, a podcast app
+// takes the session with a paused episode while the player still sounds, the
+// player falls silent, and the podcast app plays its episode.
+void addMediaSessionFacts(WorldScript& script, World& world);
 // Every fact of the demo, in order of the sources.
 void addAllFacts(WorldScript& script, World& world);
 
