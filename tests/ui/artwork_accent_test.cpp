@@ -116,19 +116,20 @@ TEST_F(ArtworkAccentTest, TheHashReadsBytesAs0To255) {
 }
 
 TEST_F(ArtworkAccentTest, ResultsAndNoneAreCachedAndTheCacheEmptiesPastItsLimit) {
-  const tk::Bytes garbage{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
+  const tk::Bytes garbage(128, 'x');  // not an image
   EXPECT_FALSE(accentOf(garbage).has_value());
   EXPECT_EQ(artworkAccentDecodeCount(), 1u);
   EXPECT_FALSE(accentOf(garbage).has_value());
   EXPECT_EQ(artworkAccentDecodeCount(), 1u);
 
-  // Same length, same sampled bytes: one entry.
+  // Same length, same sampled bytes (every second one of 128): one entry.
   tk::Bytes twin = garbage;
+  twin[1] = 'y';
   EXPECT_FALSE(accentOf(twin).has_value());
   EXPECT_EQ(artworkAccentDecodeCount(), 1u);
 
   // 64 more new artworks fill the cache to 65 entries, all kept.
-  for (std::uint8_t i = 0; i < 64; ++i) (void)accentOf(tk::Bytes{'x', i});
+  for (std::uint8_t i = 0; i < 64; ++i) (void)accentOf(tk::Bytes{'z', i});
   EXPECT_EQ(artworkAccentDecodeCount(), 65u);
   (void)accentOf(garbage);
   EXPECT_EQ(artworkAccentDecodeCount(), 65u);
