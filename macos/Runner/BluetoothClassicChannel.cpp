@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <charconv>
+#include <limits>
 
 #include "channels/bluetooth_classic_keys.h"
 
@@ -14,6 +15,13 @@ namespace keys = ui::bluetooth_classic;
 std::string addressOf(const platform::ClassicDevice& device) { return device.address.value_or(""); }
 std::string nameOf(const platform::ClassicDevice& device) {
   return device.name.value_or(std::string(keys::kUnnamedDevice));
+}
+
+// The narrower integer kind when the level fits it, as other streams send
+// their small integers.
+tk::Value levelValue(std::int64_t level) {
+  if (level <= std::numeric_limits<std::int32_t>::max()) return tk::Value(static_cast<std::int32_t>(level));
+  return tk::Value(level);
 }
 
 bool isValidUtf8(const QByteArray& bytes) {
@@ -88,7 +96,7 @@ void BluetoothClassicChannel::handleConnect(const platform::ClassicDevice& devic
     if (connectedAddresses_.count(address) == 0 || !eventSink_) return;
     tk::ValueMap event = tk::mapOf({{std::string(keys::kName), name}, {std::string(keys::kConnected), true}});
     if (const auto it = lastKnownBattery_.find(name); it != lastKnownBattery_.end())
-      event[tk::Value(keys::kBatteryPercent)] = tk::Value(it->second);
+      event[tk::Value(keys::kBatteryPercent)] = levelValue(it->second);
     eventSink_->success(tk::Value(std::move(event)));
   }));
 }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,11 +9,6 @@
 #include "toolkit/channels/event_channel.h"
 #include "toolkit/channels/message_bus.h"
 #include "toolkit/testing/manual_scheduler.h"
-
-namespace tk {
-// Readable values in test failures.
-inline void PrintTo(const Value& value, std::ostream* os) { *os << value.debugString(); }
-}  // namespace tk
 
 namespace runner::testing_support {
 
