@@ -13,6 +13,12 @@
 #include "platform/applications/running_applications.h"
 #include "platform/audio/simulated_core_audio.h"
 #include "platform/processes/system_log_feed.h"
+#include "platform/bluetooth/bluetooth_central.h"
+#include "platform/bluetooth/bluetooth_classic.h"
+#include "platform/http/canned_http_server.h"
+#include "platform/location/location_services.h"
+#include "platform/network/wifi_client.h"
+#include "platform/power/power_sources.h"
 #include "toolkit/scheduling/scheduler.h"
 
 namespace demo {
@@ -59,6 +65,14 @@ struct World {
   platform::SimulatedAccessibility& accessibility;
   // The demo's own system log, which the host's indicators read.
   const platform::SystemLogFeed& systemLog;
+  // The status sources: battery, Wi-Fi, position, the weather and disaster
+  // feeds (served on 127.0.0.1) and Bluetooth accessories.
+  platform::SimulatedPowerSources& powerSources;
+  platform::SimulatedWiFiClient& wifiClient;
+  platform::SimulatedLocationServices& locationServices;
+  platform::CannedHttpServer& feedServer;
+  platform::SimulatedBluetoothLE& bluetoothLE;
+  platform::SimulatedBluetoothClassic& bluetoothClassic;
 };
 
 // The host's own facts: presses on the desktop and on the panel.
@@ -71,6 +85,12 @@ void addNowPlayingFacts(WorldScript& script, World& world);
 // A conferencing app joins a meeting (microphone on, the meeting's name in its
 // window title), turns its camera on and off again, and leaves the meeting.
 void addCallFacts(WorldScript& script, World& world);
+// The battery runs down and then charges; the machine is in Tokyo, where the
+// weather turns stormy and the feeds list a quake and a flood nearby (and
+// events too far or too small to matter); it joins a Wi-Fi network, leaves it
+// and joins another; a trackpad's battery drops; a headset connects with its
+// logged battery level and disconnects.
+void addStatusFacts(WorldScript& script, World& world);
 // Every fact of the demo, in order of the sources.
 void addAllFacts(WorldScript& script, World& world);
 
