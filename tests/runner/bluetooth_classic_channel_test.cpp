@@ -168,9 +168,12 @@ TEST_F(BluetoothClassicTest, ListeningTwiceKeepsOneProcessAndOneRegistration) {
   EXPECT_FALSE(channel.isWatchingBattery());
 }
 
-// A stand-in log tool written by the test: a shell script.
+// A stand-in log tool written by the test: a shell script. A script that
+// records its starts appends its process id to the file "starts" beside it.
 class ScriptedLogTool {
  public:
+  static constexpr const char* kRecordStart = "echo $$ >> \"$(dirname \"$0\")/starts\"";
+
   explicit ScriptedLogTool(const std::string& body) {
     QFile file(folder.filePath(QStringLiteral("log")));
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -179,16 +182,28 @@ class ScriptedLogTool {
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
   std::string path(const char* name) const { return folder.filePath(QString::fromLatin1(name)).toStdString(); }
+  std::vector<pid_t> starts() const {
+    QFile file(QString::fromStdString(path("starts")));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    std::vector<pid_t> pids;
+    for (const QByteArray& line : file.readAll().split('\n'))
+      if (!line.isEmpty()) pids.push_back(static_cast<pid_t>(line.toLongLong()));
+    return pids;
+  }
 
   QTemporaryDir folder;
   platform::SystemLogTool tool{path("log"), path("feed")};
 };
 
-TEST(BluetoothClassicLogTest, ALineSplitAcrossTwoReadsCountsOnce) {
+class BluetoothClassicLogTest : public testing::Test {
+ protected:
   tk::ManualScheduler scheduler;
-  tk::ScopedScheduler scoped(scheduler);
-  ScriptedLogTool log("printf \"Nm 'Buds' Batt\"; sleep 0.3; printf \"ery 42%%\\nNm 'Pad' Battery 7%%\\n\"; sleep 30");
+  tk::ScopedScheduler scoped{scheduler};
   platform::SimulatedBluetoothClassic bluetooth;
+};
+
+TEST_F(BluetoothClassicLogTest, ALineSplitAcrossTwoReadsCountsOnce) {
+  ScriptedLogTool log("printf \"Nm 'Buds' Batt\"; sleep 0.3; printf \"ery 42%%\\nNm 'Pad' Battery 7%%\\n\"; sleep 30");
   BluetoothClassicChannel channel(bluetooth, log.tool, scheduler);
   channel.onListen({}, {});
   ASSERT_TRUE(scheduler.runUntil([&] { return channel.lastKnownBattery().size() == 2; }, 10s));
@@ -197,37 +212,28 @@ TEST(BluetoothClassicLogTest, ALineSplitAcrossTwoReadsCountsOnce) {
   channel.onCancel({});
 }
 
-TEST(BluetoothClassicLogTest, CancelEndsTheToolAndAnEndedToolWaitsForTheNextListen) {
-  tk::ManualScheduler scheduler;
-  tk::ScopedScheduler scoped(scheduler);
-  ScriptedLogTool log("echo $$ >> \"$(dirname \"$0\")/starts\"; echo started; exec sleep 30");
-  platform::SimulatedBluetoothClassic bluetooth;
+TEST_F(BluetoothClassicLogTest, CancelEndsTheTool) {
+  // What it prints wakes the wait.
+  ScriptedLogTool log(std::string(ScriptedLogTool::kRecordStart) + "; echo started; exec sleep 30");
   BluetoothClassicChannel channel(bluetooth, log.tool, scheduler);
-  const auto starts = [&] {
-    QFile file(QString::fromStdString(log.path("starts")));
-    if (!file.open(QIODevice::ReadOnly)) return std::vector<pid_t>{};
-    std::vector<pid_t> pids;
-    for (const QByteArray& line : file.readAll().split('\n'))
-      if (!line.isEmpty()) pids.push_back(static_cast<pid_t>(line.toLongLong()));
-    return pids;
-  };
-
   channel.onListen({}, {});
-  ASSERT_TRUE(scheduler.runUntil([&] { return starts().size() == 1; }, 10s));
-  const pid_t first = starts()[0];
+  ASSERT_TRUE(scheduler.runUntil([&] { return log.starts().size() == 1; }, 10s));
   channel.onCancel({});
-  EXPECT_TRUE(::kill(first, 0) != 0 && errno == ESRCH);
+  EXPECT_TRUE(::kill(log.starts()[0], 0) != 0 && errno == ESRCH);
+}
 
-  // A tool that ends on its own is not started again until the next listen.
-  ScriptedLogTool quick("echo $$ >> \"$(dirname \"$0\")/starts\"; exit 0");
-  BluetoothClassicChannel other(bluetooth, quick.tool, scheduler);
-  other.onListen({}, {});
+TEST_F(BluetoothClassicLogTest, AToolThatEndsWaitsForTheNextListen) {
+  ScriptedLogTool log(std::string(ScriptedLogTool::kRecordStart) + "; exit 0");
+  BluetoothClassicChannel channel(bluetooth, log.tool, scheduler);
+  channel.onListen({}, {});
+  ASSERT_TRUE(scheduler.runUntil([&] { return log.starts().size() == 1; }, 10s));
   scheduler.runUntil([] { return false; }, 300ms);
   scheduler.advance(tk::seconds(60));
-  QFile quickStarts(QString::fromStdString(quick.path("starts")));
-  ASSERT_TRUE(quickStarts.open(QIODevice::ReadOnly));
-  EXPECT_EQ(quickStarts.readAll().count('\n'), 1);
-  other.onCancel({});
+  EXPECT_EQ(log.starts().size(), 1u);
+  channel.onCancel({});
+  channel.onListen({}, {});
+  EXPECT_TRUE(scheduler.runUntil([&] { return log.starts().size() == 2; }, 10s));
+  channel.onCancel({});
 }
 
 }  // namespace
