@@ -32,11 +32,16 @@ void WiFiConnectionChannel::startMonitoringIfAuthorized() {
   if (isMonitoring_) return;
   // 2.
   if (locationManager_->authorizationStatus() != platform::LocationAuthorization::authorizedAlways) return;
-  // 3. A refusal is tried again at the next listen or authorization change.
+  // 3. A refusal is tried again at the next listen or authorization change;
+  //    until then the client keeps neither a half-started monitor nor a
+  //    delegate that may not outlive it.
   wifiClient_.setDelegate(this);
   if (!wifiClient_.startMonitoring(platform::WiFiEventType::ssidDidChange) ||
-      !wifiClient_.startMonitoring(platform::WiFiEventType::linkDidChange))
+      !wifiClient_.startMonitoring(platform::WiFiEventType::linkDidChange)) {
+    wifiClient_.setDelegate(nullptr);
+    wifiClient_.stopMonitoringAllEvents();
     return;
+  }
   // 4.
   isMonitoring_ = true;
   // 5.

@@ -20,7 +20,9 @@ class StatusStreamTest : public testing::Test {
     channel_ = std::string(channel);
     tk::EventChannel(bus.host(), channel_).setStreamHandler(&handler);
   }
-  void listen() {
+  // Listens on the served channel, or on `channel` when given.
+  void listen(std::string_view channel = {}) {
+    if (!channel.empty()) channel_ = std::string(channel);
     subscription = tk::EventChannel(bus.ui(), channel_)
                        .receiveBroadcastStream()
                        .listen(tk::Observer<tk::Value>{[this](const tk::Value& v) { events.push_back(v); },

@@ -104,6 +104,8 @@ TEST_F(WiFiConnectionTest, ARefusedStartIsTriedAgainAtTheNextListen) {
   wifi.setRefusesStart(WiFiEventType::linkDidChange, true);
   listen();
   EXPECT_FALSE(channel.isMonitoring());
+  EXPECT_FALSE(wifi.hasDelegate());
+  EXPECT_FALSE(wifi.isMonitoring(WiFiEventType::ssidDidChange));
   EXPECT_TRUE(events.empty());
   cancel();
   wifi.setRefusesStart(WiFiEventType::linkDidChange, false);
