@@ -37,8 +37,9 @@ class RecordingMessenger final : public tk::BinaryMessenger {
 
 TEST(HostStatusWiringTest, RegistersTheStatusStreamsAtTheirPlaces) {
   SimulatedHost simulated;
-  MainInterface host(simulated.services(), QString::fromLatin1(SimulatedHost::kNoUiLayer));
+  // Before the host: sources that registered on it unregister when they go.
   RecordingMessenger recorder;
+  MainInterface host(simulated.services(), QString::fromLatin1(SimulatedHost::kNoUiLayer));
   host.panel().registerSourceChannels(recorder);
   // One channel of each step, in the order the steps run.
   const std::vector<std::string> steps{
