@@ -11,6 +11,7 @@
 #include "platform/windows/mouse_monitor.h"
 #include "platform/processes/process_paths.h"
 #include "platform/applications/running_applications.h"
+#include "platform/applications/simulated_clock_app.h"
 #include "platform/audio/simulated_core_audio.h"
 #include "platform/processes/system_log_feed.h"
 #include "platform/bluetooth/bluetooth_central.h"
@@ -65,6 +66,8 @@ struct World {
   platform::SimulatedAccessibility& accessibility;
   // The demo's own system log, which the host's indicators read.
   const platform::SystemLogFeed& systemLog;
+  // The Clock app: its store, window, tones and ringing banner.
+  platform::SimulatedClockApp& clockApp;
   // The status sources: battery, Wi-Fi, position, the weather and disaster
   // feeds (served on 127.0.0.1) and Bluetooth accessories.
   platform::SimulatedPowerSources& powerSources;
@@ -85,6 +88,9 @@ void addNowPlayingFacts(WorldScript& script, World& world);
 // A conferencing app joins a meeting (microphone on, the meeting's name in its
 // window title), turns its camera on and off again, and leaves the meeting.
 void addCallFacts(WorldScript& script, World& world);
+// The Clock app runs with a timer, a stopwatch and two alarms; after the call
+// the timer rings and stops, later an alarm rings and stops.
+void addClockFacts(WorldScript& script, World& world);
 // The battery runs down and then charges; the machine is in Tokyo, where the
 // weather turns stormy and the feeds list a quake and a flood nearby (and
 // events too far or too small to matter); it joins a Wi-Fi network, leaves it

@@ -42,6 +42,9 @@ MainPanelWindow::MainPanelWindow(const HostServices& services, QString appLibrar
       cameraActivityChannel_(services_.systemLogTool, services_.scheduler),
       screenCaptureActivityChannel_(services_.systemLogTool, services_.scheduler),
       wifiConnectionChannel_(services_.wifiClient, services_.locationServices, services_.scheduler),
+      clockActivityChannel_(ClockServices{services_.preferences, services_.accessibility,
+                                          services_.runningApplications, services_.systemLogTool,
+                                          services_.scheduler}),
       weatherChannel_(services_.httpClient, services_.locationProvider, services_.scheduler,
                       services_.feedAddresses.forecast),
       calamityAlertChannel_(services_.httpClient, services_.locationProvider, services_.scheduler,
@@ -121,7 +124,8 @@ void MainPanelWindow::registerSourceChannels(tk::BinaryMessenger& messenger) {
   // 13.
   tk::EventChannel(messenger, std::string(ui::wifi_connection::kUpdatesChannel))
       .setStreamHandler(&wifiConnectionChannel_);
-  // 14. clockActivityChannel_.registerOn(messenger)
+  // 14.
+  clockActivityChannel_.registerOn(messenger);
   // 15.
   tk::EventChannel(messenger, std::string(ui::weather::kUpdatesChannel)).setStreamHandler(&weatherChannel_);
   // 16.

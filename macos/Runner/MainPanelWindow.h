@@ -14,6 +14,7 @@
 #include "macos/Runner/CalamityAlertChannel.h"
 #include "macos/Runner/CallActivityChannel.h"
 #include "macos/Runner/CameraActivityChannel.h"
+#include "macos/Runner/ClockActivityChannel.h"
 #include "macos/Runner/HostServices.h"
 #include "macos/Runner/MicrophoneActivityChannel.h"
 #include "macos/Runner/NowPlayingChannel.h"
@@ -114,7 +115,8 @@ class MainPanelWindow final : public platform::DragDestination {
   ScreenCaptureActivityChannel screenCaptureActivityChannel_;
   // 10. "marovell/wifi-connection/updates"
   WiFiConnectionChannel wifiConnectionChannel_;
-  // 11. clockActivityChannel       "marovell/clock-activity/updates", "marovell/clock-awareness/control"
+  // 11. "marovell/clock-activity/updates", "marovell/clock-awareness/control"
+  ClockActivityChannel clockActivityChannel_;
   // 12. "marovell/weather/updates"
   WeatherChannel weatherChannel_;
   // 13. "marovell/calamity-alert/updates"

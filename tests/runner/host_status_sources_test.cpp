@@ -52,6 +52,7 @@ TEST(HostStatusWiringTest, RegistersTheStatusStreamsAtTheirPlaces) {
       "marovell/camera-activity/updates",
       "marovell/screen-capture-activity/updates",
       std::string(ui::wifi_connection::kUpdatesChannel),
+      "marovell/clock-activity/updates",
       std::string(ui::weather::kUpdatesChannel),
       std::string(ui::calamity_alert::kUpdatesChannel),
       "marovell/call-activity/updates",
