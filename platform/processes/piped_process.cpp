@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -162,17 +163,17 @@ struct PipedProcess::Shared {
 
   // Reads one chunk of at most kChunkSize bytes and hands it on, first
   // waiting while the loop has not yet taken enough of the earlier ones.
-  enum class ReadResult { chunk, empty, closed };
-  ReadResult readChunk(const std::shared_ptr<Shared>& self, std::size_t* bytesRead = nullptr) {
-    if (!waitForRoom()) return ReadResult::empty;
+  // Gives the bytes handed on (0 when the pipe is empty for now or the owner
+  // has gone), none once the pipe is at its end (every writer gone) or broken.
+  std::optional<std::size_t> readChunk(const std::shared_ptr<Shared>& self) {
+    if (!waitForRoom()) return 0;
     ssize_t count = 0;
     do {
       count = ::read(outputFd, readBuffer.data(), readBuffer.size());
     } while (count < 0 && errno == EINTR);
-    if (count == 0) return ReadResult::closed;
-    if (count < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? ReadResult::empty : ReadResult::closed;
+    if (count == 0) return std::nullopt;
+    if (count < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? std::optional<std::size_t>(0) : std::nullopt;
     tk::Bytes chunk(readBuffer.begin(), readBuffer.begin() + count);
-    if (bytesRead) *bytesRead = chunk.size();
     {
       std::lock_guard lock(mutex);
       ++chunksInFlight;
@@ -186,7 +187,7 @@ struct PipedProcess::Shared {
       }
       s.room.notify_all();
     });
-    return ReadResult::chunk;
+    return static_cast<std::size_t>(count);
   }
 
   // Blocks while kChunksInFlight chunks wait on the loop; false once the owner has gone.
@@ -202,8 +203,11 @@ struct PipedProcess::Shared {
   void drain(const std::shared_ptr<Shared>& self) {
     const int capacity = ::fcntl(outputFd, F_GETPIPE_SZ);
     std::size_t budget = capacity > 0 ? static_cast<std::size_t>(capacity) : kChunkSize;
-    std::size_t bytesRead = 0;
-    while (budget > 0 && readChunk(self, &bytesRead) == ReadResult::chunk) budget -= std::min(budget, bytesRead);
+    while (budget > 0) {
+      const std::optional<std::size_t> handedOn = readChunk(self);
+      if (!handedOn || *handedOn == 0) return;
+      budget -= std::min(budget, *handedOn);
+    }
   }
 
   // The reader thread: output as it comes until the child ends or the owner
@@ -218,8 +222,7 @@ struct PipedProcess::Shared {
       const int result = ::poll(fds, 3, wakesByItself ? -1 : kPollMilliseconds);
       if (result < 0 && errno != EINTR) break;
       if (s.cancelled) break;
-      if (s.outputFd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0 &&
-          s.readChunk(self) == ReadResult::closed) {
+      if (s.outputFd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !s.readChunk(self)) {
         closeIfOpen(s.outputFd);
       }
       if (s.processFd >= 0 ? (fds[2].revents & (POLLIN | POLLHUP)) != 0 : s.hasEnded()) break;
