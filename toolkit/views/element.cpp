@@ -170,9 +170,15 @@ std::vector<std::unique_ptr<Element>> Element::updateChildren(std::vector<std::u
   std::size_t oldTop = 0, newTop = 0;
   std::size_t oldEnd = oldChildren.size(), newEnd = newViews.size();
   // 1.
-  while (oldTop < oldEnd && newTop < newEnd && matches(oldChildren[oldTop], newViews[newTop])) ++oldTop, ++newTop;
+  while (oldTop < oldEnd && newTop < newEnd && matches(oldChildren[oldTop], newViews[newTop])) {
+    ++oldTop;
+    ++newTop;
+  }
   // 2.
-  while (oldTop < oldEnd && newTop < newEnd && matches(oldChildren[oldEnd - 1], newViews[newEnd - 1])) --oldEnd, --newEnd;
+  while (oldTop < oldEnd && newTop < newEnd && matches(oldChildren[oldEnd - 1], newViews[newEnd - 1])) {
+    --oldEnd;
+    --newEnd;
+  }
 
   std::vector<std::unique_ptr<Element>> paired(newViews.size());
   for (std::size_t i = 0; i < newTop; ++i) paired[i] = std::move(oldChildren[i]);
