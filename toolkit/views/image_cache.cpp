@@ -23,7 +23,21 @@ std::shared_ptr<const QImage> decodeUncached(const QByteArray& bytes, const Imag
   return std::make_shared<const QImage>(std::move(image));
 }
 
+// Whether `bytes` holds its own data rather than pointing into memory that
+// its owner may free or reuse (QByteArray::fromRawData).
+bool ownsItsData(const QByteArray& bytes) {
+  QByteArray copy = bytes;
+  return copy.data_ptr().isMutable();
+}
+
 }  // namespace
+
+bool ImageCache::matches(const Entry& entry, const QByteArray& bytes, const ImageLimits& limits) {
+  // The same array shared is the same bytes: no need to compare megabytes of
+  // artwork on every build.
+  return entry.limits == limits && entry.bytes.size() == bytes.size() &&
+         (entry.bytes.constData() == bytes.constData() || entry.bytes == bytes);
+}
 
 ImageCache& ImageCache::instance() {
   static ImageCache cache;
@@ -33,9 +47,11 @@ ImageCache& ImageCache::instance() {
 std::shared_ptr<const QImage> ImageCache::decode(const QByteArray& bytes, const ImageLimits& limits) {
   {
     std::lock_guard lock(mutex_);
-    const auto hit = std::find_if(entries_.begin(), entries_.end(),
-                                  [&](const Entry& e) { return e.limits == limits && e.bytes == bytes; });
+    const auto hit = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return matches(e, bytes, limits); });
     if (hit != entries_.end()) {
+      // The entry keeps the caller's array from now on, so the next look-up
+      // with it (a view rebuilt every frame) matches by its data alone.
+      if (ownsItsData(bytes)) hit->bytes = bytes;
       entries_.splice(entries_.begin(), entries_, hit);
       return hit->image;
     }
@@ -46,13 +62,13 @@ std::shared_ptr<const QImage> ImageCache::decode(const QByteArray& bytes, const 
   std::lock_guard lock(mutex_);
   const qint64 cost = image ? image->sizeInBytes() : 0;
   entries_.remove_if([&](const Entry& e) {
-    if (e.limits == limits && e.bytes == bytes) {
+    if (matches(e, bytes, limits)) {
       decodedBytes_ -= e.cost;
       return true;
     }
     return false;
   });
-  entries_.push_front(Entry{bytes, limits, image, cost});
+  entries_.push_front(Entry{ownsItsData(bytes) ? bytes : QByteArray(bytes.constData(), bytes.size()), limits, image, cost});
   decodedBytes_ += cost;
   trim();
   return image;

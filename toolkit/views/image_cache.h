@@ -40,6 +40,7 @@ class ImageCache final {
     std::shared_ptr<const QImage> image;
     qint64 cost{0};
   };
+  static bool matches(const Entry& entry, const QByteArray& bytes, const ImageLimits& limits);
   void trim();
 
   std::mutex mutex_;

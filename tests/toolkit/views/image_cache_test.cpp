@@ -31,6 +31,21 @@ TEST_F(ImageCacheTest, TheSameBytesInAnyArrayGiveTheSameImage) {
   EXPECT_EQ(tk::Image::fromBytes(copy)->image, image);
 }
 
+// Bytes that only point into someone else's buffer are kept as a copy: the
+// buffer may change or go once the call returns.
+TEST_F(ImageCacheTest, KeepsItsOwnCopyOfBorrowedBytes) {
+  QByteArray buffer = png(2, 2, Qt::red);
+  const auto red = cache.decode(QByteArray::fromRawData(buffer.constData(), buffer.size()));
+  ASSERT_TRUE(red);
+  const QByteArray blue = png(2, 2, Qt::blue);
+  ASSERT_EQ(blue.size(), buffer.size());
+  std::copy(blue.begin(), blue.end(), buffer.begin());  // the same memory now holds other bytes
+  const auto second = cache.decode(QByteArray::fromRawData(buffer.constData(), buffer.size()));
+  ASSERT_TRUE(second);
+  EXPECT_NE(second, red);
+  EXPECT_EQ(second->pixelColor(0, 0), QColor(Qt::blue));
+}
+
 TEST_F(ImageCacheTest, LimitsAndFailuresAreKeptApart) {
   const QByteArray bytes = png(10, 10, Qt::green);
   EXPECT_FALSE(cache.decode(bytes, {.maxPixels = 50}));
