@@ -10,6 +10,8 @@ DesktopPlatform::DesktopPlatform(QApplication& app, tk::Scheduler& scheduler,
       application_(app),
       screens_(scheduler),
       panel_(scheduler),
+      userFolders_(platform::UserFolders::standard()),
+      screenCaptureQuery_(scheduler),
       systemLogTool_(systemLogTool) {}
 
 PlatformServices DesktopPlatform::services() {
@@ -32,6 +34,11 @@ PlatformServices DesktopPlatform::services() {
       .scriptRunner = scriptRunner_,
       .eventMonitors = eventMonitors_,
       .systemLogTool = systemLogTool_,
+      .userFolders = userFolders_,
+      .volumes = volumes_,
+      .transferProgress = transferProgress_,
+      .screenCaptureQuery = screenCaptureQuery_,
+      .fileViewer = fileViewer_,
       .preferences = preferences_,
       .resourcesFolder = NowPlayingAdapter::defaultResourcesFolder(),
   };

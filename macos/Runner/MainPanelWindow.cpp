@@ -3,6 +3,7 @@
 #include <limits>
 #include <string>
 
+#include "channels/screenshot_keys.h"
 #include "macos/Runner/OrbelSpace.h"
 #include "macos/Runner/StatusItemController.h"
 #include "toolkit/channels/event_channel.h"
@@ -32,6 +33,11 @@ MainPanelWindow::MainPanelWindow(const HostServices& services, QString appLibrar
       microphoneActivityChannel_(services_.coreAudio),
       cameraActivityChannel_(services_.systemLogTool, services_.scheduler),
       screenCaptureActivityChannel_(services_.systemLogTool, services_.scheduler),
+      shelfChannel_(services_.scheduler, services_.panel, services_.userFolders, services_.volumes),
+      screenshotChannel_(services_.scheduler, services_.panel, services_.userFolders, services_.preferences,
+                         services_.screenCaptureQuery, services_.fileViewer),
+      downloadProgressChannel_(services_.scheduler, services_.userFolders, services_.transferProgress,
+                               services_.fileViewer),
       callActivityChannel_(CallActivityServices{services_.coreAudio, services_.processPaths,
                                                 services_.bundleIdentifiers, services_.runningApplications,
                                                 services_.accessibility, services_.scriptRunner,
@@ -103,9 +109,12 @@ void MainPanelWindow::registerSourceChannels(tk::BinaryMessenger& messenger) {
   // 14. clockActivityChannel_.registerOn(messenger)
   // 15. weatherChannel_ on "marovell/weather/updates"
   // 16. calamityAlertChannel_ on "marovell/calamity-alert/updates"
-  // 17. shelfChannel_.registerOn(messenger)
-  // 18. screenshotChannel_.registerOn(messenger), which starts watching at once
-  // 19. downloadProgressChannel_.registerOn(messenger)
+  // 17.
+  shelfChannel_.registerOn(messenger);
+  // 18. The catcher starts watching at once, not on listen.
+  screenshotChannel_.registerOn(messenger);
+  // 19.
+  downloadProgressChannel_.registerOn(messenger);
   // 20.
   callActivityChannel_.registerOn(messenger);
   // 21. lockCardChannel_.registerOn(messenger)
@@ -193,8 +202,8 @@ QStringList MainPanelWindow::acceptedDragTypes() {
 }
 
 platform::DragOperation MainPanelWindow::dragOperationFor(const platform::DraggingInfo& info) const {
-  // The panel's own screenshot dragged back over it is a copy:
-  // screenshotChannel's owns(info) goes here.
+  // The panel's own screenshot dragged back over it is a copy.
+  if (screenshotChannel_.owns(info)) return platform::DragOperation::copy;
   return info.carriesAnyOf(acceptedDragTypes()) ? platform::DragOperation::copy : platform::DragOperation::none;
 }
 
@@ -207,12 +216,13 @@ platform::DragOperation MainPanelWindow::draggingUpdated(const platform::Draggin
 }
 
 bool MainPanelWindow::performDragOperation(const platform::DraggingInfo& info) {
-  // 1. The panel's own screenshot dropped back deletes it: when
-  //    screenshotChannel owns(info), its clear("deleted") and true go here.
-  // 2. Everything else is the shelf's: shelfChannel's performDragOperation(info)
-  //    answers here. Until the shelf exists no drop is taken.
-  (void)info;
-  return false;
+  // 1. The panel's own screenshot dropped back deletes it.
+  if (screenshotChannel_.owns(info)) {
+    screenshotChannel_.clear(std::string(ui::screenshot::kReasonDeleted));
+    return true;
+  }
+  // 2. Everything else is the shelf's.
+  return shelfChannel_.performDragOperation(info);
 }
 
 }  // namespace runner

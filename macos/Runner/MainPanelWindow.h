@@ -10,11 +10,14 @@
 #include "macos/Runner/AudioRouteChannel.h"
 #include "macos/Runner/CallActivityChannel.h"
 #include "macos/Runner/CameraActivityChannel.h"
+#include "macos/Runner/DownloadProgressChannel.h"
 #include "macos/Runner/HostServices.h"
 #include "macos/Runner/MicrophoneActivityChannel.h"
 #include "macos/Runner/NowPlayingChannel.h"
 #include "macos/Runner/OrbelWindowChannel.h"
 #include "macos/Runner/ScreenCaptureActivityChannel.h"
+#include "macos/Runner/ScreenshotChannel.h"
+#include "macos/Runner/ShelfChannel.h"
 #include "platform/windows/cubic_curve.h"
 #include "platform/windows/dragging.h"
 #include "toolkit/engine/engine.h"
@@ -62,6 +65,9 @@ class MainPanelWindow final : public platform::DragDestination {
   // Empty until the panel wakes.
   tk::ViewController* hostViewController() const { return hostViewController_.get(); }
   CallActivityChannel& callActivityChannel() { return callActivityChannel_; }
+  ShelfChannel& shelfChannel() { return shelfChannel_; }
+  ScreenshotChannel& screenshotChannel() { return screenshotChannel_; }
+  DownloadProgressChannel& downloadProgressChannel() { return downloadProgressChannel_; }
 
   // The types a drop on the panel may carry.
   static QStringList acceptedDragTypes();
@@ -103,9 +109,12 @@ class MainPanelWindow final : public platform::DragDestination {
   // 11. clockActivityChannel       "marovell/clock-activity/updates", "marovell/clock-awareness/control"
   // 12. weatherChannel             "marovell/weather/updates"
   // 13. calamityAlertChannel       "marovell/calamity-alert/updates"
-  // 14. shelfChannel               "marovell/shelf/updates", "marovell/shelf/control"
-  // 15. screenshotChannel          "marovell/screenshot/updates", "marovell/screenshot/control"
-  // 16. downloadProgressChannel    "marovell/downloads/updates", "marovell/downloads/control"
+  // 14. "marovell/shelf/updates", "marovell/shelf/control"
+  ShelfChannel shelfChannel_;
+  // 15. "marovell/screenshot/updates", "marovell/screenshot/control"
+  ScreenshotChannel screenshotChannel_;
+  // 16. "marovell/downloads/updates", "marovell/downloads/control"
+  DownloadProgressChannel downloadProgressChannel_;
   // 17. "marovell/call-activity/updates", "marovell/call-activity/control"
   CallActivityChannel callActivityChannel_;
   // 18. lockCardChannel            "marovell/lock-card"

@@ -6,7 +6,14 @@
 #include <vector>
 
 #include "macos/Runner/MainInterface.h"
+#include <QTemporaryDir>
+
 #include "platform/audio/simulated_core_audio.h"
+#include "platform/files/file_viewer.h"
+#include "platform/files/local_files.h"
+#include "platform/files/screen_capture_query.h"
+#include "platform/files/transfer_progress.h"
+#include "platform/files/user_folders.h"
 #include "platform/preferences/preferences_store.h"
 #include "platform/test_qt_app.h"
 #include "temporary_system_log.h"
@@ -45,6 +52,11 @@ class SimulatedHost {
         .scriptRunner = scripts,
         .eventMonitors = eventMonitors,
         .systemLogTool = systemLog.tool,
+        .userFolders = userFolders,
+        .volumes = volumes,
+        .transferProgress = transferProgress,
+        .screenCaptureQuery = screenCaptureQuery,
+        .fileViewer = fileViewer,
         .preferences = preferences,
     };
   }
@@ -94,6 +106,13 @@ class SimulatedHost {
   platform::SimulatedAccessibility accessibility;
   platform::SimulatedScriptRunner scripts;
   platform::SimulatedEventMonitors eventMonitors;
+  // The file sources work in folders of the test's own, never the user's.
+  QTemporaryDir userRoot;
+  platform::UserFolders userFolders{platform::UserFolders::under(userRoot.path().toStdString())};
+  platform::Volumes volumes;
+  platform::SimulatedTransferProgressHub transferProgress;
+  platform::SimulatedScreenCaptureQuery screenCaptureQuery{scheduler};
+  platform::SimulatedFileViewer fileViewer;
   platform::SimulatedPreferencesStore preferences;
   testing_support::TemporarySystemLog systemLog;
   std::vector<tk::MethodCall> hostCalls;
