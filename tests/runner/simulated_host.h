@@ -22,6 +22,22 @@
 
 namespace runner {
 
+// Volumes as the disk has them, except that one folder (and what is below
+// it) can be declared another volume, so the copy between volumes runs on
+// one disk.
+class SplitVolumes final : public platform::Volumes {
+ public:
+  std::optional<std::filesystem::path> otherVolume;
+
+  std::optional<std::uint64_t> volumeOf(const std::filesystem::path& path) const override {
+    const auto device = platform::Volumes::volumeOf(path);
+    if (!device || !otherVolume) return device;
+    const std::string text = path.lexically_normal().string();
+    const std::string other = otherVolume->lexically_normal().string();
+    return text.starts_with(other) ? *device + 1 : *device;
+  }
+};
+
 // The host on simulated platform modules and a system log of its own, on a
 // manual scheduler, with no UI layer loaded: the test plays the UI layer on
 // the engine's UI messenger.
@@ -109,7 +125,7 @@ class SimulatedHost {
   // The file sources work in folders of the test's own, never the user's.
   QTemporaryDir userRoot;
   platform::UserFolders userFolders{platform::UserFolders::under(userRoot.path().toStdString())};
-  platform::Volumes volumes;
+  SplitVolumes volumes;
   platform::SimulatedTransferProgressHub transferProgress;
   platform::SimulatedScreenCaptureQuery screenCaptureQuery{scheduler};
   platform::SimulatedFileViewer fileViewer;
