@@ -93,10 +93,9 @@ std::optional<std::string> BrowserDownloadNames::queryIn(const std::filesystem::
   std::error_code error;
   if (!std::filesystem::is_regular_file(database, error)) return std::nullopt;
   // 2. A new folder of the user's alone; one that exists is someone else's.
-  if (::mkdir(workFolder.c_str(), 0700) != 0) return std::nullopt;
+  if (!makePrivateFolder(workFolder)) return std::nullopt;
   // 3.
   const FolderRemoval removal(workFolder);
-  if (::chmod(workFolder.c_str(), 0700) != 0) return std::nullopt;
   // 4.
   const std::filesystem::path copy = workFolder / "History";
   if (!copyPrivately(database, copy)) return std::nullopt;
@@ -125,6 +124,18 @@ std::optional<std::string> BrowserDownloadNames::queryIn(const std::filesystem::
   sqlite3_finalize(statement);
   sqlite3_close(db);
   return result;
+}
+
+bool BrowserDownloadNames::makePrivateFolder(const std::filesystem::path& folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0) return false;
+  // The mode given to mkdir is narrowed by the umask, never widened; set it
+  // exactly all the same.
+  if (::chmod(folder.c_str(), 0700) != 0) {
+    std::error_code ignored;
+    std::filesystem::remove(folder, ignored);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace runner

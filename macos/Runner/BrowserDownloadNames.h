@@ -37,6 +37,10 @@ class BrowserDownloadNames final {
   // readable by the user alone, and an existing one is refused untouched.
   static std::optional<std::string> queryIn(const std::filesystem::path& database, const std::string& partialPath,
                                             const std::filesystem::path& workFolder);
+  // Makes `folder` readable, writable and listable by the user alone (the
+  // temporary folder may be shared with other users); false, leaving it
+  // alone, when it exists already or cannot be made.
+  static bool makePrivateFolder(const std::filesystem::path& folder);
 };
 
 }  // namespace runner

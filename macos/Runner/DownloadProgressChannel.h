@@ -87,6 +87,7 @@ class DownloadProgressChannel final : public tk::StreamHandler {
   void setTransferIdSource(std::function<std::int64_t()> source) { nextTransferId_ = std::move(source); }
   void setNameLookup(NameLookup lookup) { lookup_ = std::move(lookup); }
   const std::map<std::string, std::string>& realNames() const { return realNames_; }
+  bool isLookingUp(const std::string& path) const { return lookingUp_.count(path) != 0; }
 
  private:
   using Entry = std::shared_ptr<Tracked>;
