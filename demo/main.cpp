@@ -47,8 +47,16 @@ int main(int argc, char** argv) {
   const platform::SystemLogFeed systemLog(logTool.feedPath());
   systemLog.clear();
 
+  // The file sources work in folders of the demo's own, which go with it.
+  QTemporaryDir userRoot;
+  if (!userRoot.isValid()) {
+    std::cerr << "no folder for the demo's files: " << userRoot.errorString().toStdString() << "\n";
+    return 1;
+  }
+
   tk::Scheduler& scheduler = tk::Scheduler::instance();
   runner::DesktopPlatform desktop(app, scheduler, logTool);
+  desktop.setUserFolders(platform::UserFolders::under(userRoot.path().toStdString()));
   // The host finds the world's player through the demo's own adapter folder.
   demo::DemoPlayer player(scheduler, desktop.logger());
   runner::PlatformServices services = desktop.services();
@@ -59,8 +67,10 @@ int main(int argc, char** argv) {
   demo::WorldScript script(scheduler, desktop.logger());
   demo::World world{interface.panel(),          desktop.mouseMonitor(),      player,
                     desktop.coreAudio(),        desktop.processPaths(),      desktop.bundleIdentifiers(),
-                    desktop.runningApplications(), desktop.accessibility(), systemLog};
+                    desktop.runningApplications(), desktop.accessibility(), systemLog,
+                    desktop.userFolders(),      desktop.transferProgress(), desktop.screenCaptureQuery()};
   demo::setUpNowPlayingWorld(world);
+  demo::setUpFileSourcesWorld(world);
   demo::addAllFacts(script, world);
   script.start();
 

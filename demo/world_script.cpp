@@ -140,6 +140,7 @@ void addAllFacts(WorldScript& script, World& world) {
   addHostFacts(script, world);
   addNowPlayingFacts(script, world);
   addCallFacts(script, world);
+  addFileSourceFacts(script, world);
 }
 
 }  // namespace demo

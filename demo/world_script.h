@@ -7,6 +7,9 @@
 #include "demo/demo_player.h"
 #include "macos/Runner/MainPanelWindow.h"
 #include "platform/applications/accessibility.h"
+#include "platform/files/screen_capture_query.h"
+#include "platform/files/transfer_progress.h"
+#include "platform/files/user_folders.h"
 #include "platform/processes/logger.h"
 #include "platform/windows/mouse_monitor.h"
 #include "platform/processes/process_paths.h"
@@ -59,6 +62,11 @@ struct World {
   platform::SimulatedAccessibility& accessibility;
   // The demo's own system log, which the host's indicators read.
   const platform::SystemLogFeed& systemLog;
+  // Native file sources: the demo's own folders (never the user's), the
+  // transfers other programs publish and the screen-capture index.
+  const platform::UserFolders& userFolders;
+  platform::SimulatedTransferProgressHub& transferProgress;
+  platform::SimulatedScreenCaptureQuery& screenCaptureQuery;
 };
 
 // The host's own facts: presses on the desktop and on the panel.
@@ -71,6 +79,13 @@ void addNowPlayingFacts(WorldScript& script, World& world);
 // A conferencing app joins a meeting (microphone on, the meeting's name in its
 // window title), turns its camera on and off again, and leaves the meeting.
 void addCallFacts(WorldScript& script, World& world);
+// The demo's folders and a browser profile whose download history names the
+// file of its unconfirmed download.
+void setUpFileSourcesWorld(World& world);
+// A file and later a sentence dropped on the panel; a browser download
+// growing in Downloads that takes its final name when it ends, beside a
+// paused transfer; a screenshot saved and reported by the index.
+void addFileSourceFacts(WorldScript& script, World& world);
 // Every fact of the demo, in order of the sources.
 void addAllFacts(WorldScript& script, World& world);
 

@@ -62,6 +62,7 @@ class DesktopPlatform final {
   // The file sources: the session's own folders unless the demo gives its
   // own; transfers, the screen-capture index and the file manager simulated.
   void setUserFolders(platform::UserFolders folders) { userFolders_ = std::move(folders); }
+  const platform::UserFolders& userFolders() const { return userFolders_; }
   platform::SimulatedTransferProgressHub& transferProgress() { return transferProgress_; }
   platform::SimulatedScreenCaptureQuery& screenCaptureQuery() { return screenCaptureQuery_; }
   platform::SimulatedFileViewer& fileViewer() { return fileViewer_; }
