@@ -11,7 +11,6 @@
 #include "platform/files/local_files.h"
 #include "platform/windows/square_png.h"
 #include "platform/windows/workspace_icons.h"
-#include "toolkit/scheduling/work_queue.h"
 
 namespace runner {
 
@@ -380,7 +379,7 @@ void DownloadProgressChannel::considerLookup(const std::string& path) {
     nextLookup_[path] = scheduler_.monotonicNow() + kLookupSpacing;
     if (name) realNames_[path] = *name;
   });
-  tk::WorkQueue::global().dispatch([loop, lookup = lookup_, path, done] {
+  lookupQueue_.dispatch([loop, lookup = lookup_, path, done] {
     auto name = lookup(path);
     loop->post([done, name]() mutable { done(name); });
   });

@@ -19,6 +19,7 @@
 #include "toolkit/channels/event_channel.h"
 #include "toolkit/channels/method_channel.h"
 #include "toolkit/scheduling/scheduler.h"
+#include "toolkit/scheduling/work_queue.h"
 
 namespace runner {
 
@@ -122,6 +123,9 @@ class DownloadProgressChannel final : public tk::StreamHandler {
   std::function<std::int64_t()> nextTransferId_;
   NameLookup lookup_;
   tk::BinaryMessenger* messenger_{nullptr};
+  // Background look-ups run here, at most one at a time, and none outlives
+  // the channel.
+  tk::WorkQueue lookupQueue_{"history-lookups"};
   // Last: deferred work checks it before touching the channel.
   tk::LifeGuard lifeGuard_;
 };

@@ -33,12 +33,12 @@ ScreenshotChannel::ScreenshotChannel(tk::Scheduler& scheduler, platform::PanelWi
                                      const platform::PreferencesStore& preferences,
                                      platform::ScreenCaptureQuery& query, platform::FileViewer& fileViewer)
     : scheduler_(scheduler),
-      panel_(panel),
       folders_(folders),
       preferences_(preferences),
       query_(query),
       fileViewer_(fileViewer),
       storageDirectory_(folders.storageFolder(kStorageFolderName)),
+      dragOut_(panel),
       startedAt_(scheduler.now()) {}
 
 ScreenshotChannel::~ScreenshotChannel() {
@@ -88,7 +88,7 @@ std::optional<tk::Error> ScreenshotChannel::onCancel(const tk::Value&) {
 }
 
 bool ScreenshotChannel::owns(const platform::DraggingInfo& info) const {
-  return info.source != nullptr && info.source == &dragSource_;
+  return dragOut_.owns(info);
 }
 
 void ScreenshotChannel::emitState(const std::optional<std::string>& reason) {
@@ -100,8 +100,8 @@ void ScreenshotChannel::emitState(const std::optional<std::string>& reason) {
     message.emplace(keys::kWidth, shot_->width);
     message.emplace(keys::kHeight, shot_->height);
     message.emplace(keys::kThumbnailPng, shot_->thumbnailPng);
-    message.emplace(keys::kIsDragging, isDragSessionActive_);
-    message.emplace(keys::kPendingDelete, isPendingDeleteOverOrbel_);
+    message.emplace(keys::kIsDragging, dragOut_.isActive());
+    message.emplace(keys::kPendingDelete, dragOut_.isPendingDelete());
   } else {
     message.emplace(keys::kState, keys::kStateNone);
     message.emplace(keys::kReason, reason ? tk::Value(*reason) : tk::Value());
@@ -240,7 +240,7 @@ void ScreenshotChannel::clear(const std::optional<std::string>& reason) {
   if (!shot_ || isDisplayedAsGone_) return;
   removeStorageContents();
   shot_.reset();
-  isPendingDeleteOverOrbel_ = false;
+  dragOut_.clearPendingDelete();
   emitState(reason);
 }
 
@@ -252,35 +252,22 @@ QSizeF ScreenshotChannel::dragFrame(std::int64_t width, std::int64_t height) {
 
 void ScreenshotChannel::startDragOut() {
   // 1.
-  if (!shot_ || isDragSessionActive_) return;
+  if (!shot_ || dragOut_.isActive()) return;
   // 2.
-  if (panel_.contentView() == nullptr || !panel_.hasCurrentEvent()) return;
+  if (!dragOut_.canBegin()) return;
   // 3.
   platform::DragOutItem item;
   item.file = shot_->url;
   item.image = QImage::fromData(shot_->thumbnailPng.data(), static_cast<int>(shot_->thumbnailPng.size()));
   if (item.image.isNull()) item.image = platform::workspace_icons::fileIcon(shot_->url, kIconPixels);
   item.frameSize = dragFrame(shot_->width, shot_->height);
-  // 5. before 4., so a drag that cannot begin changes nothing.
-  platform::DragOutHandlers handlers;
-  handlers.movedInOrOut = lifeGuard_.guard([this](bool inside) { dragMoved(inside); });
-  handlers.ended = lifeGuard_.guard([this](platform::DragOperation operation) { dragEnded(operation); });
-  if (!panel_.beginDragOut(std::move(item), &dragSource_, std::move(handlers))) return;
-  // 4.
-  isDragSessionActive_ = true;
-  emitState();
-}
-
-void ScreenshotChannel::dragMoved(bool inside) {
-  if (!isDragSessionActive_ || inside == isPendingDeleteOverOrbel_) return;
-  isPendingDeleteOverOrbel_ = inside;
-  emitState();
+  // 4. and 5.: a drag that cannot begin changes nothing.
+  dragOut_.begin(std::move(item), {[this] { emitState(); },
+                                    [this](platform::DragOperation operation) { dragEnded(operation); }});
 }
 
 void ScreenshotChannel::dragEnded(platform::DragOperation operation) {
-  // 1.
-  isDragSessionActive_ = false;
-  isPendingDeleteOverOrbel_ = false;
+  // 1. The session has reset its flags.
   // 2. Dropped on the panel: already cleared.
   if (!shot_) return;
   // 3.
@@ -307,7 +294,7 @@ void ScreenshotChannel::revealOriginal() {
   // 3.
   const std::uint64_t serial = shot_->serial;
   scheduler_.scheduleOnce(kClearAfterReveal, lifeGuard_.guard([this, serial] {
-    if (isDragSessionActive_ || !shot_ || shot_->serial != serial) return;
+    if (dragOut_.isActive() || !shot_ || shot_->serial != serial) return;
     clear(std::nullopt);
   }));
 }

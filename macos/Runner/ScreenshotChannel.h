@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QObject>
 #include <QSizeF>
 #include <cstdint>
 #include <filesystem>
@@ -8,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "macos/Runner/DragOutSession.h"
 #include "platform/files/file_viewer.h"
 #include "platform/files/screen_capture_query.h"
 #include "platform/files/user_folders.h"
@@ -92,19 +92,19 @@ class ScreenshotChannel final : public tk::StreamHandler {
   void ingest(const std::filesystem::path& path);
   void emitState(const std::optional<std::string>& reason = std::nullopt);
   void startDragOut();
-  void dragMoved(bool inside);
   void dragEnded(platform::DragOperation operation);
   void revealOriginal();
   void removeStorageContents();
   static std::optional<tk::Bytes> finderIconPNG();
 
   tk::Scheduler& scheduler_;
-  platform::PanelWindow& panel_;
   const platform::UserFolders& folders_;
   const platform::PreferencesStore& preferences_;
   platform::ScreenCaptureQuery& query_;
   platform::FileViewer& fileViewer_;
   std::filesystem::path storageDirectory_;
+  // Whether a drag-out is under way and over the panel.
+  DragOutSession dragOut_;
 
   std::optional<tk::EventSink> eventSink_;
   bool watching_{false};
@@ -112,8 +112,6 @@ class ScreenshotChannel final : public tk::StreamHandler {
   std::set<std::string> seen_;
   bool gathered_{false};
   std::optional<Shot> shot_;
-  bool isDragSessionActive_{false};
-  bool isPendingDeleteOverOrbel_{false};
   bool isDisplayedAsGone_{false};
   tk::Timer lookTimer_;
   int lookTicks_{0};
@@ -121,7 +119,6 @@ class ScreenshotChannel final : public tk::StreamHandler {
   // Each storage action's number; completions of an older one are dropped.
   std::uint64_t generation_{0};
   std::uint64_t lastSerial_{0};
-  QObject dragSource_;
   tk::BinaryMessenger* messenger_{nullptr};
   tk::WorkQueue storageQueue_{"screenshot-storage"};
   // Last: deferred work checks it before touching the catcher.

@@ -90,9 +90,9 @@ QByteArray rtfOf(const QMimeData& data) {
 ShelfChannel::ShelfChannel(tk::Scheduler& scheduler, platform::PanelWindow& panel, const platform::UserFolders& folders,
                            const platform::Volumes& volumes)
     : scheduler_(scheduler),
-      panel_(panel),
       volumes_(volumes),
-      storageDirectory_(cleaned(folders.storageFolder(kStorageFolderName))) {}
+      storageDirectory_(cleaned(folders.storageFolder(kStorageFolderName))),
+      dragOut_(panel) {}
 
 ShelfChannel::~ShelfChannel() {
   if (messenger_ == nullptr) return;
@@ -138,8 +138,8 @@ void ShelfChannel::emitState(const std::optional<std::string>& emptyReason) {
     message.emplace(keys::kState, keys::kStateHolding);
     message.emplace(keys::kKind, kindName(item.kind));
     message.emplace(keys::kDisplayName, item.displayName);
-    message.emplace(keys::kPendingDelete, isPendingDeleteOverOrbel_);
-    message.emplace(keys::kIsDragging, isDragSessionActive_);
+    message.emplace(keys::kPendingDelete, dragOut_.isPendingDelete());
+    message.emplace(keys::kIsDragging, dragOut_.isActive());
     if (item.sizeBytes) message.emplace(keys::kSizeBytes, *item.sizeBytes);
     if (item.kindDescription) message.emplace(keys::kKindDescription, *item.kindDescription);
     if (item.itemCount) message.emplace(keys::kItemCount, *item.itemCount);
@@ -170,7 +170,7 @@ void ShelfChannel::emitCopying(const std::string& displayName, std::optional<std
 
 bool ShelfChannel::performDragOperation(const platform::DraggingInfo& info) {
   // 1. Its own item dragged back onto the panel.
-  if (info.source != nullptr && info.source == &dragSource_) {
+  if (dragOut_.owns(info)) {
     deleteItem(std::string(keys::kReasonDeleted));
     return true;
   }
@@ -337,7 +337,7 @@ void ShelfChannel::startProgress(std::uint64_t generation, const std::filesystem
     std::error_code error;
     const bool isDirectory = std::filesystem::symlink_status(destination, error).type() ==
                              std::filesystem::file_type::directory;
-    tk::WorkQueue::global().dispatch([loop, destination, isDirectory, report] {
+    progressQueue_.dispatch([loop, destination, isDirectory, report] {
       const std::int64_t copied = ShelfCopier::recursiveSize(destination, isDirectory).value_or(0);
       loop->post([report, copied]() mutable { report(copied); });
     });
@@ -386,9 +386,9 @@ void ShelfChannel::deleteItem(const std::optional<std::string>& reason) {
 
 void ShelfChannel::startDragOut() {
   // 1. A copy under way leaves nothing to drag yet.
-  if (!heldItem_ || isDragSessionActive_ || copyInFlight_) return;
+  if (!heldItem_ || dragOut_.isActive() || copyInFlight_) return;
   // 2.
-  if (panel_.contentView() == nullptr || !panel_.hasCurrentEvent()) return;
+  if (!dragOut_.canBegin()) return;
   // 3.
   platform::DragOutItem item;
   if (heldItem_->kind == Kind::text) {
@@ -403,26 +403,13 @@ void ShelfChannel::startDragOut() {
     item.image = platform::workspace_icons::fileIcon(*heldItem_->fileURL, 64);
     item.frameSize = QSizeF(64, 64);
   }
-  // 5. before 4., so a drag that cannot begin changes nothing.
-  platform::DragOutHandlers handlers;
-  handlers.movedInOrOut = lifeGuard_.guard([this](bool inside) { dragMoved(inside); });
-  handlers.ended = lifeGuard_.guard([this](platform::DragOperation operation) { dragEnded(operation); });
-  if (!panel_.beginDragOut(std::move(item), &dragSource_, std::move(handlers))) return;
-  // 4.
-  isDragSessionActive_ = true;
-  emitState();
-}
-
-void ShelfChannel::dragMoved(bool inside) {
-  if (!isDragSessionActive_ || inside == isPendingDeleteOverOrbel_) return;
-  isPendingDeleteOverOrbel_ = inside;
-  emitState();
+  // 4. and 5.: a drag that cannot begin changes nothing.
+  dragOut_.begin(std::move(item), {[this] { emitState(); },
+                                    [this](platform::DragOperation operation) { dragEnded(operation); }});
 }
 
 void ShelfChannel::dragEnded(platform::DragOperation operation) {
-  // 1.
-  isDragSessionActive_ = false;
-  isPendingDeleteOverOrbel_ = false;
+  // 1. The session has reset its flags.
   // 2.
   if (operation == platform::DragOperation::none) return emitState();
   // 3. Dropped back on the panel: already deleted.

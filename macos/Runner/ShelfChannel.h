@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QObject>
 #include <QString>
 #include <QUrl>
 #include <cstdint>
@@ -9,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "macos/Runner/DragOutSession.h"
 #include "platform/files/local_files.h"
 #include "platform/files/user_folders.h"
 #include "platform/windows/dragging.h"
@@ -90,7 +90,6 @@ class ShelfChannel final : public tk::StreamHandler {
   void acceptFile(const QUrl& url);
   void acceptText(AttributedText text);
   void startDragOut();
-  void dragMoved(bool inside);
   void dragEnded(platform::DragOperation operation);
   void clear();
   void deleteItem(const std::optional<std::string>& reason);
@@ -108,14 +107,13 @@ class ShelfChannel final : public tk::StreamHandler {
   void finishCopy(std::uint64_t generation, const CopyResult& result);
 
   tk::Scheduler& scheduler_;
-  platform::PanelWindow& panel_;
   const platform::Volumes& volumes_;
   std::filesystem::path storageDirectory_;
+  // Whether a drag-out is under way and over the panel.
+  DragOutSession dragOut_;
 
   std::optional<tk::EventSink> eventSink_;
   std::optional<HeldItem> heldItem_;
-  bool isDragSessionActive_{false};
-  bool isPendingDeleteOverOrbel_{false};
   bool isDisplayedAsEmptyAfterDragOut_{false};
 
   // Each storage action's number; completions of an older one are dropped.
@@ -123,10 +121,10 @@ class ShelfChannel final : public tk::StreamHandler {
   std::optional<std::uint64_t> copyInFlight_;
   tk::Timer pendingCopying_;
   tk::Timer progressTimer_;
-  // What drags of the shelf's own item name as their source.
-  QObject dragSource_;
   tk::BinaryMessenger* messenger_{nullptr};
   tk::WorkQueue storageQueue_{"shelf-storage"};
+  // Measures a copy under way; its own, so no measurement outlives the shelf.
+  tk::WorkQueue progressQueue_{"shelf-progress"};
   // Last: deferred work checks it before touching the shelf.
   tk::LifeGuard lifeGuard_;
 };

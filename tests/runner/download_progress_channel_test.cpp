@@ -160,7 +160,9 @@ TEST_F(DownloadsTest, ShapesEachTransferMap) {
     EXPECT_EQ(has(map, "completedUnits"), c.hasUnits);
     EXPECT_EQ(has(map, "totalUnits"), c.hasUnits);
     EXPECT_EQ(has(map, "secondsRemaining"), c.secondsRemaining.has_value());
-    if (c.secondsRemaining) EXPECT_EQ(map.find("secondsRemaining")->toDouble(), c.secondsRemaining);
+    if (c.secondsRemaining) {
+      EXPECT_EQ(map.find("secondsRemaining")->toDouble(), c.secondsRemaining);
+    }
     // An unchanged transfer is not sent again, NaN included.
     const auto sent = events.size();
     refresh();

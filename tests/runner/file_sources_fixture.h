@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -28,22 +29,29 @@ struct Drop {
 class QueueGate {
  public:
   explicit QueueGate(tk::WorkQueue& queue) {
-    queue.dispatch([this] {
-      std::unique_lock lock(mutex_);
-      opened_.wait(lock, [this] { return open_; });
+    // The queue's worker wakes after the gate is gone: the state it waits on
+    // is shared with it.
+    queue.dispatch([state = state_] {
+      std::unique_lock lock(state->mutex);
+      state->opened.wait(lock, [&] { return state->open; });
     });
   }
   ~QueueGate() { release(); }
+  QueueGate(const QueueGate&) = delete;
+  QueueGate& operator=(const QueueGate&) = delete;
   void release() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    opened_.notify_all();
+    std::lock_guard lock(state_->mutex);
+    state_->open = true;
+    state_->opened.notify_all();
   }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable opened_;
-  bool open_{false};
+  struct State {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open{false};
+  };
+  std::shared_ptr<State> state_{std::make_shared<State>()};
 };
 
 // The started host with the test playing the UI layer on the file sources'

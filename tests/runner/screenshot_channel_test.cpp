@@ -169,7 +169,7 @@ TEST_F(ScreenshotTest, LooksInTheLocationFolderElseOnTheDesktop) {
   }
   preferences.setValue("com.apple.screencapture", "location", platform::PlistValue("~/Pictures/Shots"));
   savePng(userFolders.home / "Pictures/Shots/Screenshot 5.png", 20, 10);
-  call(kControl, "lookForNew");
+  EXPECT_TRUE(call(kControl, "lookForNew").ok());
   scheduler.advance(tk::milliseconds(500));
   EXPECT_TRUE(waitForShown("Screenshot 5"));
 }
@@ -178,7 +178,7 @@ TEST_F(ScreenshotTest, ThePollTakesImagesThatAreScreenshotsByMarkOrName) {
   write(userFolders.desktop / "Screenshot notes.png", "not an image at all");
   savePng(userFolders.desktop / "Holiday.png", 20, 20);
   savePng(userFolders.desktop / "Screen Shot 6.png", 30, 20);
-  call(kControl, "lookForNew");
+  EXPECT_TRUE(call(kControl, "lookForNew").ok());
   scheduler.advance(tk::milliseconds(500));
   ASSERT_TRUE(waitForShown("Screen Shot 6"));
 
@@ -188,7 +188,7 @@ TEST_F(ScreenshotTest, ThePollTakesImagesThatAreScreenshotsByMarkOrName) {
   if (::setxattr(marked.c_str(), "user.com.apple.metadata:kMDItemIsScreenCapture", "1", 1, 0) != 0) {
     GTEST_SKIP() << "this file system keeps no user attributes";
   }
-  call(kControl, "lookForNew");
+  EXPECT_TRUE(call(kControl, "lookForNew").ok());
   scheduler.advance(tk::milliseconds(500));
   ASSERT_TRUE(waitForShown("Capture"));
   scheduler.advance(tk::seconds(20));
@@ -303,7 +303,7 @@ TEST_F(ScreenshotTest, RevealSelectsTheSavedFileAndClearsSoonUnlessDragging) {
   EXPECT_TRUE(events[0].find("reason")->isNull());
 
   holdShot("Screenshot 13");
-  call(kControl, "reveal");
+  EXPECT_TRUE(call(kControl, "reveal").ok());
   startDragOut();
   scheduler.advance(tk::seconds(1));
   EXPECT_TRUE(events.empty());
@@ -311,7 +311,7 @@ TEST_F(ScreenshotTest, RevealSelectsTheSavedFileAndClearsSoonUnlessDragging) {
   // A saved file that is gone is not revealed and the card stays.
   panel.simulateDragOutEnded(platform::DragOperation::none);
   std::filesystem::remove(userFolders.desktop / "Screenshot 13.png");
-  call(kControl, "reveal");
+  EXPECT_TRUE(call(kControl, "reveal").ok());
   scheduler.advance(tk::seconds(1));
   EXPECT_EQ(fileViewer.selected().size(), 2u);
   EXPECT_EQ(text(events.back(), "state"), "shown");

@@ -418,14 +418,14 @@ TEST_F(ShelfTest, NeverChangesWhatWasDropped) {
   holdFile(source / "toplink");
   EXPECT_TRUE(std::filesystem::is_symlink(storage() / "toplink"));
   holdFile(source / "doc.txt");
-  call(kControl, "startDragOut");
+  EXPECT_TRUE(call(kControl, "startDragOut").ok());
   panel.simulateDragOutDroppedOnPanel();
   scheduler.runPending();
   holdFile(source / "folder");
-  call(kControl, "startDragOut");
+  EXPECT_TRUE(call(kControl, "startDragOut").ok());
   panel.simulateDragOutEnded(platform::DragOperation::copy);
   scheduler.runPending();
-  call(kControl, "clear");
+  EXPECT_TRUE(call(kControl, "clear").ok());
   drainStorage();
 
   EXPECT_TRUE(namesIn(storage()).empty());
