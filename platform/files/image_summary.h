@@ -16,8 +16,9 @@ struct ImageSummary {
 
   static constexpr int kThumbnailSide = 480;
   // Larger images are not read: decoding them would take more memory than a
-  // screenshot ever needs.
-  static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
+  // screenshot ever needs (an 8K screen's fits). Qt's own allocation limit
+  // for a decoded image, 128 MB unless the program sets another, holds too.
+  static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 25;
 
   // None when the file is no readable image, is larger than kMaxPixels, or
   // the thumbnail cannot be made. Any thread.
