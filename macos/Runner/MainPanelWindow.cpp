@@ -33,6 +33,9 @@ MainPanelWindow::MainPanelWindow(const HostServices& services, QString appLibrar
       microphoneActivityChannel_(services_.coreAudio),
       cameraActivityChannel_(services_.systemLogTool, services_.scheduler),
       screenCaptureActivityChannel_(services_.systemLogTool, services_.scheduler),
+      clockActivityChannel_(ClockServices{services_.preferences, services_.accessibility,
+                                          services_.runningApplications, services_.systemLogTool,
+                                          services_.scheduler}),
       shelfChannel_(services_.scheduler, services_.panel, services_.userFolders, services_.volumes),
       screenshotChannel_(services_.scheduler, services_.panel, services_.userFolders, services_.preferences,
                          services_.screenCaptureQuery, services_.fileViewer),
@@ -106,7 +109,8 @@ void MainPanelWindow::registerSourceChannels(tk::BinaryMessenger& messenger) {
   // 12.
   screenCaptureActivityChannel_.registerOn(messenger);
   // 13. wifiConnectionChannel_ on "marovell/wifi-connection/updates"
-  // 14. clockActivityChannel_.registerOn(messenger)
+  // 14.
+  clockActivityChannel_.registerOn(messenger);
   // 15. weatherChannel_ on "marovell/weather/updates"
   // 16. calamityAlertChannel_ on "marovell/calamity-alert/updates"
   // 17.

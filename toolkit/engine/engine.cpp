@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QWheelEvent>
 #include <cstdio>
 
 namespace tk {
@@ -107,6 +108,8 @@ void ViewController::paintEvent(QPaintEvent*) {
   if (!root) return;
   QPainter painter(this);
   root->paint(painter);
+  // A frame may have moved or changed the region under a still pointer.
+  applyCursor();
 }
 
 void ViewController::resizeEvent(QResizeEvent* event) {
@@ -115,8 +118,20 @@ void ViewController::resizeEvent(QResizeEvent* event) {
 
 namespace {
 
-void forwardPointer(const std::shared_ptr<RootView>& root, PointerEvent::Kind kind, QPointF position, int buttons) {
-  if (root) root->handlePointer(PointerEvent{kind, position, buttons});
+void forwardPointer(const std::shared_ptr<RootView>& root, PointerEvent::Kind kind, QPointF position, int buttons,
+                    QPointF scrollDelta = {}) {
+  if (root) root->handlePointer(PointerEvent{kind, position, buttons, scrollDelta});
+}
+
+// How far a wheel notch moves content: three lines of text.
+constexpr double kWheelNotchPixels = 48.0;
+
+// Touchpads report pixels; wheels report eighths of a degree, 120 to a
+// notch. Both are positive when the content should come down into view, the
+// opposite of the scroll delta.
+QPointF scrollDeltaOf(const QWheelEvent& event) {
+  if (!event.pixelDelta().isNull()) return -QPointF(event.pixelDelta());
+  return -QPointF(event.angleDelta()) / 120.0 * kWheelNotchPixels;
 }
 
 void forwardKey(const std::shared_ptr<RootView>& root, const QKeyEvent& event, KeyEvent::Kind kind) {
@@ -127,20 +142,42 @@ void forwardKey(const std::shared_ptr<RootView>& root, const QKeyEvent& event, K
 
 void ViewController::mousePressEvent(QMouseEvent* event) {
   forwardPointer(engine_->rootView(), PointerEvent::Kind::down, event->position(), int(event->buttons()));
+  applyCursor();
 }
 
 void ViewController::mouseMoveEvent(QMouseEvent* event) {
   const int buttons = int(event->buttons());
   const auto kind = buttons == 0 ? PointerEvent::Kind::hover : PointerEvent::Kind::move;
   forwardPointer(engine_->rootView(), kind, event->position(), buttons);
+  applyCursor();
 }
 
 void ViewController::mouseReleaseEvent(QMouseEvent* event) {
   forwardPointer(engine_->rootView(), PointerEvent::Kind::up, event->position(), int(event->buttons()));
+  applyCursor();
 }
 
 void ViewController::leaveEvent(QEvent*) {
   forwardPointer(engine_->rootView(), PointerEvent::Kind::exit, QPointF(mapFromGlobal(QCursor::pos())), 0);
+  applyCursor();
+}
+
+void ViewController::wheelEvent(QWheelEvent* event) {
+  // Touchpads open and close a swipe with events that move nothing.
+  const QPointF delta = scrollDeltaOf(*event);
+  if (delta.isNull()) return;
+  forwardPointer(engine_->rootView(), PointerEvent::Kind::scroll, event->position(), int(event->buttons()), delta);
+  applyCursor();
+}
+
+void ViewController::applyCursor() {
+  const auto root = engine_->rootView();
+  const std::optional<Qt::CursorShape> shape = root ? root->cursor() : std::nullopt;
+  if (!shape) {
+    if (testAttribute(Qt::WA_SetCursor)) unsetCursor();
+  } else if (!testAttribute(Qt::WA_SetCursor) || cursor().shape() != *shape) {
+    setCursor(*shape);
+  }
 }
 
 void ViewController::keyPressEvent(QKeyEvent* event) {

@@ -64,7 +64,8 @@ class Engine final : public AppContext {
 };
 
 // The widget a host puts in its window: it starts the engine, shows the root
-// view and forwards size, pointer, hover and key events to it.
+// view and forwards size, pointer, hover, wheel and key events to it, and
+// shows the cursor that the root asks for.
 class ViewController final : public QWidget {
  public:
   // Creates the engine and loads the UI layer from `libraryPath`.
@@ -81,11 +82,14 @@ class ViewController final : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
   void attachRoot();
+  // Shows the cursor the root asks for, or the window's beneath it.
+  void applyCursor();
   std::unique_ptr<Engine> engine_;
 };
 

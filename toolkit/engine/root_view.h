@@ -3,18 +3,23 @@
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
+#include <Qt>
 #include <functional>
+#include <optional>
 
 class QPainter;
 
 namespace tk {
 
-// A pointer event in the root view's logical coordinates.
+// A pointer event in the root view's logical coordinates. A scroll is a
+// wheel turn or touchpad swipe at `position`, with `scrollDelta` the distance
+// the content should travel (positive towards its end: down, right).
 struct PointerEvent {
-  enum class Kind { down, move, up, cancel, hover, exit };
+  enum class Kind { down, move, up, cancel, hover, exit, scroll };
   Kind kind{Kind::hover};
   QPointF position;
   int buttons{0};  // Qt::MouseButtons bits; 0 for hover and exit
+  QPointF scrollDelta;
 };
 
 // A key event for the focused node. `key` is a Qt::Key; `text` what it types.
@@ -41,6 +46,9 @@ class RootView {
   virtual void paint(QPainter& painter) = 0;
   virtual void handlePointer(const PointerEvent& event) = 0;
   virtual void handleKey(const KeyEvent& event) = 0;
+  // The pointer's shape asked for by what lies under it, or nothing to leave
+  // it to the window beneath. Read after each pointer event and each paint.
+  virtual std::optional<Qt::CursorShape> cursor() const { return std::nullopt; }
 };
 
 }  // namespace tk

@@ -4,6 +4,7 @@
 
 #include "toolkit/views/element.h"
 #include "toolkit/views/focus.h"
+#include "toolkit/views/overlay.h"
 #include "toolkit/scheduling/frame_scheduler.h"
 #include "toolkit/motion/motion_settings.h"
 #include "toolkit/views/pointer_router.h"
@@ -39,7 +40,7 @@ ViewRoot::~ViewRoot() {
 }
 
 void ViewRoot::setView(ViewPtr view) {
-  auto host = std::make_shared<RootHostView>(std::move(view));
+  auto host = std::make_shared<RootHostView>(make<Overlay>(std::move(view)));
   if (root_) {
     root_->update(host);
   } else {
@@ -110,6 +111,8 @@ void ViewRoot::paint(QPainter& painter) {
 void ViewRoot::handlePointer(const PointerEvent& event) { pointer_->handle(event); }
 
 void ViewRoot::handleKey(const KeyEvent& event) { owner_->focusManager().dispatchKey(event); }
+
+std::optional<Qt::CursorShape> ViewRoot::cursor() const { return pointer_->cursor(); }
 
 Element* ViewRoot::rootElement() const { return root_.get(); }
 RenderBox* ViewRoot::renderRoot() const { return root_ ? root_->renderBox() : nullptr; }

@@ -23,7 +23,8 @@ class PointerRouter;
 // changed), asks for a repaint after such a frame, routes pointer events to
 // the boxes under the pointer and key events to the focused node, and
 // re-checks which mouse regions hold the pointer after every frame, so a
-// region that moves under a still pointer gets its enter or exit. Views read
+// region that moves under a still pointer gets its enter or exit. The tree
+// is shown inside an Overlay, where tooltips float above it. Views read
 // the reduce-motion flag while they build, so a change of that flag rebuilds
 // the whole tree (every state hears didChangeDependencies()).
 // Loop-thread only. Not copyable.
@@ -43,6 +44,7 @@ class ViewRoot final : public RootView {
   void paint(QPainter& painter) override;
   void handlePointer(const PointerEvent& event) override;
   void handleKey(const KeyEvent& event) override;
+  std::optional<Qt::CursorShape> cursor() const override;
 
   // The frame's work, run by the frame callback: build what is dirty, relink
   // and lay out the render tree, re-check mouse regions. Returns whether

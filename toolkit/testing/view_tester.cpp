@@ -88,19 +88,10 @@ Element* ViewTester::find(const Key& key) const {
 }
 
 QRectF ViewTester::rectOf(const Element* element) const {
-  if (!element) return {};
-  const RenderBox* target = element->renderBox();
-  if (!target) return {};
-  std::function<std::optional<QRectF>(const RenderBox&, const QTransform&)> search =
-      [&](const RenderBox& box, const QTransform& toRoot) -> std::optional<QRectF> {
-    if (&box == target) return toRoot.mapRect(box.bounds());
-    for (const RenderBox* child : box.children())
-      if (auto r = search(*child, box.childTransform(*child) * toRoot)) return r;
-    return std::nullopt;
-  };
+  const RenderBox* target = element ? element->renderBox() : nullptr;
   const RenderBox* root = root_->renderRoot();
-  if (!root) return {};
-  return search(*root, QTransform()).value_or(QRectF());
+  if (!target || !root) return {};
+  return rectWithin(*root, *target).value_or(QRectF());
 }
 
 void ViewTester::hover(QPointF position) {
@@ -146,6 +137,11 @@ void ViewTester::drag(QPointF from, QPointF delta, int steps, Duration stepTime)
   release();
 }
 
+void ViewTester::scroll(QPointF position, QPointF delta) {
+  pointer_ = position;
+  root_->handlePointer({PointerEvent::Kind::scroll, position, buttons_, delta});
+}
+
 void ViewTester::sendKey(int key, KeyEvent::Kind kind, const QString& text) { root_->handleKey({kind, key, text}); }
 
 void ViewTester::type(const QString& text) {
@@ -169,6 +165,15 @@ std::optional<SemanticsNode> ViewTester::findSemantics(const QString& label) con
   for (const SemanticsNode& node : semantics())
     if (node.label == label) return node;
   return std::nullopt;
+}
+
+bool ViewTester::tapSemantics(const QString& label) {
+  for (const SemanticsNode& node : semantics())
+    if (node.label == label && node.onTap) {
+      node.onTap();
+      return true;
+    }
+  return false;
 }
 
 bool ViewTester::hasText(const QString& text) const {

@@ -84,6 +84,12 @@ class ViewTester final {
   void tap(const Element* element) { tap(centerOf(element)); }
   // Press at `from`, move by `delta` in `steps` moves `stepTime` apart, release.
   void drag(QPointF from, QPointF delta, int steps = 5, Duration stepTime = std::chrono::milliseconds(16));
+  // A wheel turn or touchpad swipe at `position`: `delta` is how far the
+  // content should travel, positive downwards (towards its end).
+  void scroll(QPointF position, QPointF delta);
+  void scroll(QPointF position, double dy) { scroll(position, QPointF(0, dy)); }
+  // The pointer's shape over the view, as the view controller would set it.
+  std::optional<Qt::CursorShape> cursor() const { return root_->cursor(); }
 
   // Key input to the focused node.
   void sendKey(int key, KeyEvent::Kind kind = KeyEvent::Kind::down, const QString& text = {});
@@ -95,6 +101,9 @@ class ViewTester final {
   std::vector<QString> semanticsLabels() const;
   bool hasSemanticsLabel(const QString& label) const;
   std::optional<SemanticsNode> findSemantics(const QString& label) const;
+  // Runs the tap action of the first node with this label, as a screen
+  // reader's activation would; false when there is no such node or it has none.
+  bool tapSemantics(const QString& label);
   // Whether a Text with exactly this text is shown.
   bool hasText(const QString& text) const;
 

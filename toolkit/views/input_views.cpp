@@ -29,6 +29,7 @@ void MouseRegion::updateRenderBox(RenderBox& box) const {
   t.onEnter = onEnter;
   t.onExit = onExit;
   t.onHover = onHover;
+  t.cursor = cursor;
 }
 
 std::unique_ptr<RenderBox> Listener::createRenderBox() const { return std::make_unique<RenderInput>(); }
@@ -54,6 +55,11 @@ void GestureDetector::updateRenderBox(RenderBox& box) const {
   t.onHorizontalDragStart = gestures.onHorizontalDragStart;
   t.onHorizontalDragUpdate = gestures.onHorizontalDragUpdate;
   t.onHorizontalDragEnd = gestures.onHorizontalDragEnd;
+  t.onHorizontalDragCancel = gestures.onHorizontalDragCancel;
+  t.onPanStart = gestures.onPanStart;
+  t.onPanUpdate = gestures.onPanUpdate;
+  t.onPanEnd = gestures.onPanEnd;
+  t.onPanCancel = gestures.onPanCancel;
 }
 
 }  // namespace tk

@@ -12,18 +12,25 @@ using PointerCallback = std::function<void(const PointerDetails&)>;
 // Tells when the pointer enters, leaves or moves over its bounds (opaque:
 // the whole box counts, whatever its child paints). Enter and exit are
 // re-checked after every frame, so content moving under a still pointer
-// produces them too.
+// produces them too. With a `cursor`, the pointer takes that shape while it
+// is over the region and no region inside it sets one; without, the choice
+// is left to the regions around it.
 class MouseRegion final : public SingleChildRenderObjectView {
  public:
-  MouseRegion(ViewPtr child, PointerCallback onEnter = {}, PointerCallback onExit = {}, PointerCallback onHover = {})
+  MouseRegion(ViewPtr child, PointerCallback onEnter = {}, PointerCallback onExit = {}, PointerCallback onHover = {},
+              std::optional<Qt::CursorShape> cursor = std::nullopt)
       : SingleChildRenderObjectView(std::move(child)),
         onEnter(std::move(onEnter)),
         onExit(std::move(onExit)),
-        onHover(std::move(onHover)) {}
+        onHover(std::move(onHover)),
+        cursor(cursor) {}
+  // A region that only sets the cursor.
+  MouseRegion(ViewPtr child, Qt::CursorShape cursor) : MouseRegion(std::move(child), {}, {}, {}, cursor) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
   void updateRenderBox(RenderBox& box) const override;
 
   PointerCallback onEnter, onExit, onHover;
+  std::optional<Qt::CursorShape> cursor;
 };
 
 // Sees the raw events of every press that began over its child (or its whole
@@ -42,8 +49,12 @@ class Listener final : public SingleChildRenderObjectView {
   HitTestBehavior behavior;
 };
 
-// Recognises taps and horizontal drags over its child. Among nested
-// detectors the innermost one with a tap callback takes the press.
+// Recognises taps, horizontal drags and pans over its child. Among nested
+// detectors the innermost one with a tap callback takes the press; the
+// innermost horizontal drag (once the pointer moves past the slop sideways)
+// or pan (past the slop in any direction) takes it over, the deeper of the
+// two winning, and every tap of that press is cancelled. A drag or pan whose
+// press is cancelled reports its cancel and never its end.
 class GestureDetector final : public SingleChildRenderObjectView {
  public:
   struct Gestures {
@@ -52,6 +63,11 @@ class GestureDetector final : public SingleChildRenderObjectView {
     PointerCallback onHorizontalDragStart;
     std::function<void(const DragUpdateDetails&)> onHorizontalDragUpdate;
     std::function<void(const DragEndDetails&)> onHorizontalDragEnd;
+    std::function<void()> onHorizontalDragCancel;
+    PointerCallback onPanStart;
+    std::function<void(const DragUpdateDetails&)> onPanUpdate;
+    std::function<void(const DragEndDetails&)> onPanEnd;
+    std::function<void()> onPanCancel;
   };
   GestureDetector(ViewPtr child, Gestures gestures, HitTestBehavior behavior = HitTestBehavior::deferToChild)
       : SingleChildRenderObjectView(std::move(child)), gestures(std::move(gestures)), behavior(behavior) {}

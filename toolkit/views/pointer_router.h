@@ -12,15 +12,18 @@
 namespace tk {
 
 // Turns the root's pointer events into the callbacks of the input views under
-// the pointer: translucent listeners, mouse regions (enter, exit, hover), the
-// innermost tap handler and a horizontal drag. Targets are held weakly, so a
-// view removed mid-gesture simply stops receiving. Loop-thread only.
+// the pointer: translucent listeners, mouse regions (enter, exit, hover,
+// cursor), the innermost tap handler, a horizontal drag or a pan, and the
+// innermost scroll handler. Targets are held weakly, so a view removed
+// mid-gesture simply stops receiving. Loop-thread only.
 class PointerRouter final {
  public:
-  // How far the pointer may travel before a press is no longer a tap, and
-  // how far sideways before a horizontal drag takes it over.
+  // How far the pointer may travel before a press is no longer a tap, how
+  // far sideways before a horizontal drag takes it over, and how far in any
+  // direction before a pan does.
   static constexpr double kTapSlop = 18.0;
   static constexpr double kDragSlop = 4.0;
+  static constexpr double kPanSlop = 4.0;
 
   using HitTester = std::function<HitTestResult(QPointF)>;
   explicit PointerRouter(HitTester hitTester) : hitTest_(std::move(hitTester)) {}
@@ -29,6 +32,8 @@ class PointerRouter final {
   // Re-checks the mouse regions under the last pointer position (after a frame).
   void updateMouseRegions();
   std::optional<QPointF> position() const { return position_; }
+  // The cursor of the innermost hovered mouse region that sets one.
+  std::optional<Qt::CursorShape> cursor() const;
 
  private:
   struct Target {
@@ -44,7 +49,11 @@ class PointerRouter final {
   void down(const PointerEvent& event);
   void move(const PointerEvent& event);
   void finish(const PointerEvent& event, bool cancelled);
-  double dragVelocity() const;
+  void scroll(const PointerEvent& event);
+  // Starts the drag or pan that the travel so far lets win the press, if any.
+  void startDragOrPan(QPointF travel);
+  void cancelTap();
+  QPointF dragVelocity() const;
 
   HitTester hitTest_;
   std::optional<QPointF> position_;
@@ -55,9 +64,16 @@ class PointerRouter final {
   QPointF downPosition_;
   std::vector<Target> pressPath_;
   std::optional<Target> tap_;
+  // The innermost horizontal drag and pan handlers, with their depth in the
+  // press path (0 is the deepest box).
   std::optional<Target> drag_;
-  bool dragging_{false};
-  std::vector<std::pair<double, double>> dragSamples_;  // (seconds, x)
+  std::optional<Target> pan_;
+  std::size_t dragDepth_{0};
+  std::size_t panDepth_{0};
+  enum class Tracking { none, drag, pan };
+  Tracking tracking_{Tracking::none};
+  QPointF lastDragPosition_;
+  std::vector<std::pair<double, QPointF>> dragSamples_;  // (seconds, position)
 };
 
 }  // namespace tk

@@ -75,4 +75,17 @@ bool RenderBox::hitTestChildren(HitTestResult& result, QPointF position) {
   return false;
 }
 
+namespace {
+std::optional<QRectF> rectWithin(const RenderBox& box, const RenderBox& target, const QTransform& toAncestor) {
+  if (&box == &target) return toAncestor.mapRect(box.bounds());
+  for (const RenderBox* child : box.children())
+    if (auto r = rectWithin(*child, target, box.childTransform(*child) * toAncestor)) return r;
+  return std::nullopt;
+}
+}  // namespace
+
+std::optional<QRectF> rectWithin(const RenderBox& ancestor, const RenderBox& target) {
+  return rectWithin(ancestor, target, QTransform());
+}
+
 }  // namespace tk

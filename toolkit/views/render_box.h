@@ -2,6 +2,7 @@
 
 #include <QPointF>
 #include <QString>
+#include <Qt>
 #include <QTransform>
 #include <functional>
 #include <memory>
@@ -37,10 +38,19 @@ struct PointerDetails {
 struct DragUpdateDetails {
   QPointF position;
   QPointF localPosition;
-  double primaryDelta{0};  // horizontal movement since the last update
+  double primaryDelta{0};  // horizontal movement since the last update (0 for a pan)
+  QPointF delta;           // movement since the last update
 };
 struct DragEndDetails {
   double primaryVelocity{0};  // logical pixels per second, positive rightwards
+  QPointF velocity;           // logical pixels per second in both directions
+};
+// A wheel turn or touchpad swipe over a box: `delta` is how far the content
+// should travel, positive downwards and rightwards (towards its end).
+struct ScrollDetails {
+  QPointF position;
+  QPointF localPosition;
+  QPointF delta;
 };
 
 // The callbacks an input view installs on its render box. Shared so that an
@@ -58,11 +68,24 @@ struct InputTarget {
   std::function<void(const PointerDetails&)> onHorizontalDragStart;
   std::function<void(const DragUpdateDetails&)> onHorizontalDragUpdate;
   std::function<void(const DragEndDetails&)> onHorizontalDragEnd;
+  // A drag that started and then lost its press: never followed by an end.
+  std::function<void()> onHorizontalDragCancel;
+  // Pan: wins the press once the pointer moves past the slop in any direction.
+  std::function<void(const PointerDetails&)> onPanStart;
+  std::function<void(const DragUpdateDetails&)> onPanUpdate;
+  std::function<void(const DragEndDetails&)> onPanEnd;
+  std::function<void()> onPanCancel;
+  // Scroll: the innermost box with a scroll handler takes the wheel.
+  std::function<void(const ScrollDetails&)> onScroll;
+  // Mouse region: the pointer's shape while over it; unset leaves it to the
+  // regions around it and, past them, to what lies beneath the view.
+  std::optional<Qt::CursorShape> cursor;
 
   bool hasTap() const { return onTapDown || onTapUp || onTap || onTapCancel; }
   bool hasHorizontalDrag() const {
-    return onHorizontalDragStart || onHorizontalDragUpdate || onHorizontalDragEnd;
+    return onHorizontalDragStart || onHorizontalDragUpdate || onHorizontalDragEnd || onHorizontalDragCancel;
   }
+  bool hasPan() const { return onPanStart || onPanUpdate || onPanEnd || onPanCancel; }
 };
 
 // One hit box of a hit test: `toLocal` maps root coordinates to the box's own.
@@ -98,6 +121,8 @@ struct SemanticsNode {
   bool liveRegion{false};
   bool isText{false};  // contributed by a Text rather than a Semantics view
   QRectF rect;         // in root coordinates
+  bool isButton{false};
+  std::function<void()> onTap;  // the action a screen reader's activation runs; may be empty
 };
 
 // A box in the render tree: it takes constraints from its parent, chooses its
@@ -156,5 +181,9 @@ class RenderBox {
   QPointF offset_;
   std::vector<RenderBox*> children_;
 };
+
+// Where `target` lies in `ancestor`'s coordinates (through every transform
+// between them), or nothing when it is not in `ancestor`'s subtree.
+std::optional<QRectF> rectWithin(const RenderBox& ancestor, const RenderBox& target);
 
 }  // namespace tk

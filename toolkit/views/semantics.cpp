@@ -7,8 +7,9 @@ class RenderSemantics final : public RenderBox {
  public:
   Semantics::Props props;
   bool describeSemantics(std::vector<SemanticsNode>& out, const QTransform& toRoot) const override {
-    if (!props.label.isEmpty() || !props.hint.isEmpty() || props.liveRegion)
-      out.push_back({props.label, props.hint, props.liveRegion, false, toRoot.mapRect(bounds())});
+    if (!props.label.isEmpty() || !props.hint.isEmpty() || props.liveRegion || props.button || props.onTap)
+      out.push_back({props.label, props.hint, props.liveRegion, false, toRoot.mapRect(bounds()), props.button,
+                     props.onTap});
     return !props.excludeSemantics;
   }
 };

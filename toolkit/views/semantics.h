@@ -7,7 +7,8 @@
 namespace tk {
 
 // Describes its subtree for accessibility: a label, a hint, whether changes
-// are announced (live region), and whether the subtree's own nodes are hidden.
+// are announced (live region), whether the subtree's own nodes are hidden,
+// and whether it is a button, with the action its activation runs.
 class Semantics final : public SingleChildRenderObjectView {
  public:
   struct Props {
@@ -15,6 +16,8 @@ class Semantics final : public SingleChildRenderObjectView {
     QString hint;
     bool liveRegion{false};
     bool excludeSemantics{false};
+    bool button{false};
+    std::function<void()> onTap;
   };
   Semantics(ViewPtr child, Props props) : SingleChildRenderObjectView(std::move(child)), props(std::move(props)) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QResizeEvent>
 #include <algorithm>
 #include <memory>
@@ -84,7 +85,9 @@ class RecordingRoot final : public RootView {
   void paint(QPainter&) override { ++paintCount; }
   void handlePointer(const PointerEvent& event) override { pointers.push_back(event); }
   void handleKey(const KeyEvent& event) override { keys.push_back(event); }
+  std::optional<Qt::CursorShape> cursor() const override { return shape; }
 
+  std::optional<Qt::CursorShape> shape;
   int attachCount = 0;
   int paintCount = 0;
   std::function<void()> repaint;
@@ -184,6 +187,54 @@ TEST_F(ViewControllerTest, EachRootIsAttachedOnceAndOnlyTheCurrentOneHearsInput)
   mouse(QEvent::MouseButtonPress, {1, 1}, Qt::LeftButton, Qt::LeftButton);
   EXPECT_EQ(next->pointers.size(), 1u);
   EXPECT_TRUE(root_->pointers.empty());
+}
+
+TEST_F(ViewControllerTest, ForwardsWheelAndTouchpadAsScrollDeltasTowardsTheContentsEnd) {
+  struct Case {
+    const char* name;
+    QPoint pixelDelta, angleDelta;
+    QPointF scrollDelta;
+  };
+  const std::vector<Case> cases = {
+      {"one wheel notch away from the user scrolls up", {}, {0, 120}, {0, -48}},
+      {"half a notch towards the user scrolls down", {}, {0, -60}, {0, 24}},
+      {"a touchpad swipe up moves content by its pixels", {0, -30}, {0, -90}, {0, 30}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    root_->pointers.clear();
+    const QPointF at(20, 10);
+    QWheelEvent event(at, controller_->mapToGlobal(at), c.pixelDelta, c.angleDelta, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    send(event);
+    ASSERT_EQ(root_->pointers.size(), 1u);
+    EXPECT_EQ(root_->pointers[0].kind, PointerEvent::Kind::scroll);
+    EXPECT_EQ(root_->pointers[0].position, at);
+    EXPECT_EQ(root_->pointers[0].scrollDelta, c.scrollDelta);
+  }
+}
+
+TEST_F(ViewControllerTest, ShowsTheCursorTheRootAsksForAndOtherwiseLeavesItToTheWindow) {
+  QWidget window;
+  window.setCursor(Qt::CrossCursor);
+  controller_->setParent(&window);
+  controller_->resize(40, 20);
+
+  root_->shape = Qt::PointingHandCursor;
+  mouse(QEvent::MouseMove, {5, 6}, Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(controller_->cursor().shape(), Qt::PointingHandCursor);
+
+  // A frame under a still pointer: the paint that shows it picks the new shape up.
+  root_->shape = Qt::ClosedHandCursor;
+  const int paints = root_->paintCount;
+  controller_->grab();
+  EXPECT_GT(root_->paintCount, paints);
+  EXPECT_EQ(controller_->cursor().shape(), Qt::ClosedHandCursor);
+
+  root_->shape.reset();
+  mouse(QEvent::MouseMove, {30, 6}, Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(controller_->cursor().shape(), Qt::CrossCursor);
+  controller_->setParent(nullptr);
 }
 
 }  // namespace

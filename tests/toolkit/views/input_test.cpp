@@ -271,4 +271,196 @@ TEST(InputTest, RequestFocusBeforeMountingTakesEffectOnMount) {
   EXPECT_TRUE(node.hasFocus());
 }
 
+
+// Gesture callbacks that write "name:event" into one shared log.
+struct GestureLog {
+  std::vector<std::string> events;
+  QPointF moved;
+  QPointF velocity;
+
+  enum Recognisers { tap = 1, pan = 2, drag = 4 };
+  tk::GestureDetector::Gestures gestures(const std::string& name, int recognisers) {
+    auto note = [this, name](const char* event) {
+      return [this, name, event] { events.push_back(name + ":" + event); };
+    };
+    auto notePointer = [note](const char* event) {
+      return [n = note(event)](const tk::PointerDetails&) { n(); };
+    };
+    auto update = [this](const tk::DragUpdateDetails& d) { moved += d.delta; };
+    auto end = [this, name](const tk::DragEndDetails& d) {
+      events.push_back(name + ":end");
+      velocity = d.velocity;
+    };
+    tk::GestureDetector::Gestures g;
+    if (recognisers & tap) {
+      g.onTapDown = notePointer("tapDown");
+      g.onTap = note("tap");
+      g.onTapCancel = note("tapCancel");
+    }
+    if (recognisers & pan) {
+      g.onPanStart = notePointer("panStart");
+      g.onPanUpdate = update;
+      g.onPanEnd = end;
+      g.onPanCancel = note("panCancel");
+    }
+    if (recognisers & drag) {
+      g.onHorizontalDragStart = notePointer("dragStart");
+      g.onHorizontalDragUpdate = update;
+      g.onHorizontalDragEnd = end;
+      g.onHorizontalDragCancel = note("dragCancel");
+    }
+    return g;
+  }
+};
+
+// An outer 100×100 detector with a 40×40 detector in its centre.
+tk::ViewPtr nestedDetectors(GestureLog& log, int outer, int inner) {
+  auto innerView =
+      make<tk::GestureDetector>(box(40, 40, make<tk::ColoredBox>(Qt::white)), log.gestures("inner", inner));
+  auto outerView = make<tk::GestureDetector>(make<tk::ColoredBox>(Qt::black, make<tk::Center>(innerView)),
+                                             log.gestures("outer", outer));
+  return make<tk::Align>(tk::Alignment::topLeft(), box(100, 100, outerView));
+}
+
+TEST(InputTest, TheInnermostPanOrDragTakesThePressAndCancelsItsTap) {
+  using G = GestureLog;
+  struct Case {
+    const char* name;
+    int outer, inner;
+    QPointF travel;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"a pan cancels its own detector's tap", G::tap | G::pan, G::tap | G::pan, {6, 6},
+       {"inner:tapDown", "inner:tapCancel", "inner:panStart", "inner:end"}},
+      {"a pan cancels the tap of the detector around it", G::tap | G::pan, G::pan, {0, 10},
+       {"outer:tapDown", "outer:tapCancel", "inner:panStart", "inner:end"}},
+      {"an outer pan cancels the tap inside it", G::pan, G::tap, {-10, 0},
+       {"inner:tapDown", "inner:tapCancel", "outer:panStart", "outer:end"}},
+      {"a vertical move passes an inner horizontal drag to an outer pan", G::pan, G::drag, {0, 10},
+       {"outer:panStart", "outer:end"}},
+      {"a sideways move lets the inner horizontal drag win", G::pan, G::drag, {10, 0},
+       {"inner:dragStart", "inner:end"}},
+      {"an inner pan wins over an outer horizontal drag", G::drag, G::pan, {10, 0}, {"inner:panStart", "inner:end"}},
+      {"on one detector the horizontal drag wins", G::tap, G::pan | G::drag, {10, 1},
+       {"outer:tapDown", "outer:tapCancel", "inner:dragStart", "inner:end"}},
+      {"a move within the slop stays a tap", G::tap | G::pan, G::tap | G::pan, {3, 2},
+       {"inner:tapDown", "inner:tap"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tk::ViewTester tester;
+    GestureLog log;
+    tester.pumpView(nestedDetectors(log, c.outer, c.inner), {100, 100});
+    tester.drag({50, 50}, c.travel, 1);
+    EXPECT_EQ(log.events, c.expected);
+  }
+}
+
+TEST(InputTest, DragAndPanUpdatesAddUpToTheWholeTravelAndEndWithItsVelocity) {
+  // 20 moves of a twentieth each, 10 ms apart: the first falls within the
+  // slop and still counts.
+  using G = GestureLog;
+  struct Case {
+    const char* name;
+    int recognisers;
+    QPointF travel;
+    QPointF moved;
+    QPointF velocity;
+  };
+  const std::vector<Case> cases = {
+      {"pan", G::pan, {30, 40}, {30, 40}, {150, 200}},
+      {"horizontal drag", G::drag, {30, 40}, {30, 0}, {150, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tk::ViewTester tester;
+    GestureLog log;
+    tester.pumpView(make<tk::GestureDetector>(make<tk::ColoredBox>(Qt::black), log.gestures("d", c.recognisers)),
+                    {200, 200});
+    tester.drag({20, 20}, c.travel, 20, tk::milliseconds(10));
+    EXPECT_NEAR(log.moved.x(), c.moved.x(), 1e-9);
+    EXPECT_NEAR(log.moved.y(), c.moved.y(), 1e-9);
+    EXPECT_NEAR(log.velocity.x(), c.velocity.x(), 1);
+    EXPECT_NEAR(log.velocity.y(), c.velocity.y(), 1);
+  }
+}
+
+TEST(InputTest, ACancelledDragOrPanReportsItsCancelAndNeverAnEnd) {
+  using G = GestureLog;
+  enum class Ending { release, cancel, leaveWindow };
+  struct Case {
+    int recognisers;
+    Ending ending;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {G::drag, Ending::release, {"d:dragStart", "d:end"}},
+      {G::drag, Ending::cancel, {"d:dragStart", "d:dragCancel"}},
+      {G::drag, Ending::leaveWindow, {"d:dragStart", "d:dragCancel"}},
+      {G::pan, Ending::release, {"d:panStart", "d:end"}},
+      {G::pan, Ending::cancel, {"d:panStart", "d:panCancel"}},
+      {G::pan, Ending::leaveWindow, {"d:panStart", "d:panCancel"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.recognisers << "/" << static_cast<int>(c.ending));
+    tk::ViewTester tester;
+    GestureLog log;
+    tester.pumpView(make<tk::GestureDetector>(make<tk::ColoredBox>(Qt::black), log.gestures("d", c.recognisers)),
+                    {200, 100});
+    tester.press({20, 50});
+    tester.moveTo({60, 50});
+    switch (c.ending) {
+      case Ending::release: tester.release(); break;
+      case Ending::cancel: tester.cancel(); break;
+      case Ending::leaveWindow: tester.exitWindow(); break;
+    }
+    EXPECT_EQ(log.events, c.expected);
+  }
+}
+
+// Regions nested as outer (100×100, pointing hand) > middle (60×60, no
+// cursor of its own) > inner (20×20, open hand unless closed).
+class CursorRegions final : public tk::StatefulView {
+ public:
+  std::unique_ptr<tk::StateBase> createState() const override;
+};
+class CursorRegionsState final : public tk::State<CursorRegions> {
+ public:
+  tk::ViewPtr build(tk::BuildContext&) override {
+    auto inner = make<tk::MouseRegion>(box(20, 20), closed ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
+    auto middle = make<tk::MouseRegion>(box(60, 60, make<tk::Align>(tk::Alignment::topLeft(), inner)));
+    auto outer = make<tk::MouseRegion>(box(100, 100, make<tk::Align>(tk::Alignment::topLeft(), middle)),
+                                       Qt::PointingHandCursor);
+    return make<tk::Align>(tk::Alignment::topLeft(), outer);
+  }
+  bool closed = false;
+};
+std::unique_ptr<tk::StateBase> CursorRegions::createState() const { return std::make_unique<CursorRegionsState>(); }
+
+TEST(InputTest, TheCursorIsTheInnermostHoveredRegionsThatSetsOne) {
+  tk::ViewTester tester;
+  tester.pumpView(make<CursorRegions>(), {200, 200});
+  const std::vector<std::pair<QPointF, std::optional<Qt::CursorShape>>> cases = {
+      {{10, 10}, Qt::OpenHandCursor},       // inner
+      {{40, 40}, Qt::PointingHandCursor},   // middle sets none: the outer one's
+      {{80, 80}, Qt::PointingHandCursor},   // outer
+      {{150, 150}, std::nullopt},           // no region: left to what lies beneath
+  };
+  for (const auto& [at, expected] : cases) {
+    SCOPED_TRACE(testing::Message() << at.x() << "," << at.y());
+    tester.hover(at);
+    EXPECT_EQ(tester.cursor(), expected);
+  }
+
+  // A rebuild under a still pointer changes the shape; leaving clears it.
+  tester.hover({10, 10});
+  auto* state = tester.stateOf<CursorRegionsState>();
+  state->setState([&] { state->closed = true; });
+  tester.pump();
+  EXPECT_EQ(tester.cursor(), Qt::ClosedHandCursor);
+  tester.exitWindow();
+  EXPECT_EQ(tester.cursor(), std::nullopt);
+}
+
 }  // namespace
