@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <QImage>
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -246,13 +247,14 @@ TEST_F(DownloadsTest, AnUnconfirmedDownloadTakesItsNameFromTheHistory) {
 // movie.mp4 of `size` bytes just after it ends, with no History to ask.
 void DownloadsTest::endUnconfirmedDownloadRenamedTo(std::int64_t size) {
   const auto partial = downloads() / "Unconfirmed 812.crdownload";
-  int lookups = 0;
+  std::atomic<int> lookups{0};
   channel().setNameLookup([&lookups](const std::string&) {
     ++lookups;
     return std::nullopt;
   });
   auto progress = publish(downloading(partial, 10'000'000, 10'000'000));
   refresh();
+  waitFor([&] { return !channel().isLookingUp(partial.string()); });
   write(partial, "");
   unpublish(progress);
   // The background one at the refresh, the one at the end.
