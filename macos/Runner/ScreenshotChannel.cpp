@@ -201,6 +201,7 @@ bool ScreenshotChannel::isScreenCapture(const std::filesystem::path& path) {
 
 void ScreenshotChannel::ingest(const std::filesystem::path& path) {
   const std::uint64_t generation = ++generation_;
+  latestIngest_ = generation;
   tk::Scheduler* loop = &scheduler_;
   auto done = lifeGuard_.guard(
       [this, generation, path](const std::optional<platform::ImageSummary>& summary, bool copied) {
@@ -209,8 +210,13 @@ void ScreenshotChannel::ingest(const std::filesystem::path& path) {
           seen_.erase(path.string());
           return;
         }
-        // A superseded ingest is dropped; the next emptying takes its copy.
-        if (generation != generation_) return;
+        if (generation != generation_) {
+          // A newer shot supersedes this one, whose copy the next emptying
+          // takes. An emptying since (the old shot cleared or forgotten)
+          // took this copy with it: the file is taken again after it.
+          if (generation == latestIngest_) ingest(path);
+          return;
+        }
         // 4.
         isDisplayedAsGone_ = false;
         shot_ = Shot{storageDirectory_ / path.filename(), path,    path.stem().string(), summary->width,

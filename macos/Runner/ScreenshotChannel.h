@@ -118,6 +118,7 @@ class ScreenshotChannel final : public tk::StreamHandler {
 
   // Each storage action's number; completions of an older one are dropped.
   std::uint64_t generation_{0};
+  std::uint64_t latestIngest_{0};
   std::uint64_t lastSerial_{0};
   tk::BinaryMessenger* messenger_{nullptr};
   tk::WorkQueue storageQueue_{"screenshot-storage"};

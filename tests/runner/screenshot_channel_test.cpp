@@ -213,6 +213,23 @@ TEST_F(ScreenshotTest, ABrokenOrOversizedImageIsNotShownAndIsTriedAgainLater) {
   EXPECT_TRUE(waitForShown("Screenshot 7"));
 }
 
+TEST_F(ScreenshotTest, OverlappingChangesLeaveTheCopyOfTheShotShown) {
+  holdShot("Screenshot 14");
+  {
+    QueueGate gate(catcher().storageQueue());
+    // Two shots saved close together: the later one is shown.
+    report(saveShot("Screenshot 15.png"));
+    report(saveShot("Screenshot 16.png"));
+    // The card of the old shot is cleared while the new ones are read.
+    EXPECT_TRUE(call(kControl, "clear").ok());
+  }
+  ASSERT_TRUE(waitForShown("Screenshot 16"));
+  drain();
+  EXPECT_EQ(text(events.back(), "name"), "Screenshot 16");
+  EXPECT_EQ(namesIn(storage()), std::vector<std::string>{"Screenshot 16.png"});
+  for (const auto& e : events) EXPECT_NE(text(e, "name"), "Screenshot 15");
+}
+
 TEST_F(ScreenshotTest, DragsWithAFrameNinetySixWide) {
   struct Case {
     std::int64_t width, height;
