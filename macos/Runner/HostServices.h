@@ -56,7 +56,7 @@ struct PlatformServices {
   // The log tool and the feed it reads, for the camera and screen-capture
   // indicators and the call detector's camera.
   const platform::SystemLogTool& systemLogTool;
-  // The native file sources': the user's folders, which volume a file is on,
+  // The native file sources: the user's folders, which volume a file is on,
   // transfer publications, the screen-capture query and the file manager.
   const platform::UserFolders& userFolders;
   const platform::Volumes& volumes;
