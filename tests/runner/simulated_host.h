@@ -68,6 +68,13 @@ class SimulatedHost {
         .scriptRunner = scripts,
         .eventMonitors = eventMonitors,
         .systemLogTool = systemLog.tool,
+        // The status sources' modules.
+        .powerSources = powerSources,
+        .wifiClient = wifiClient,
+        .locationServices = locationServices,
+        .httpClient = httpClient,
+        .bluetoothLE = bluetoothLE,
+        .bluetoothClassic = bluetoothClassic,
         .userFolders = userFolders,
         .volumes = volumes,
         .transferProgress = transferProgress,
@@ -122,6 +129,14 @@ class SimulatedHost {
   platform::SimulatedAccessibility accessibility;
   platform::SimulatedScriptRunner scripts;
   platform::SimulatedEventMonitors eventMonitors;
+  // The status sources' modules; HTTP is real and reaches only what a test
+  // serves on 127.0.0.1.
+  platform::SimulatedPowerSources powerSources;
+  platform::SimulatedWiFiClient wifiClient;
+  platform::SimulatedLocationServices locationServices{scheduler};
+  platform::QtHttpClient httpClient{scheduler};
+  platform::SimulatedBluetoothLE bluetoothLE{scheduler};
+  platform::SimulatedBluetoothClassic bluetoothClassic;
   // The file sources work in folders of the test's own, never the user's.
   QTemporaryDir userRoot;
   platform::UserFolders userFolders{platform::UserFolders::under(userRoot.path().toStdString())};
