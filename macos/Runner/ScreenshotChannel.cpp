@@ -229,7 +229,7 @@ void ScreenshotChannel::ingest(const std::filesystem::path& path) {
     bool copied = false;
     // 3.
     if (summary) {
-      platform::local_files::removeContents(folder);
+      platform::local_files::prepareEmpty(folder);
       copied = !platform::local_files::copyItem(path, folder / path.filename());
     }
     loop->post([done, summary = std::move(summary), copied]() mutable { done(summary, copied); });

@@ -282,7 +282,9 @@ void ShelfChannel::acceptFile(const QUrl& url) {
   isDisplayedAsEmptyAfterDragOut_ = false;
   const std::uint64_t generation = supersede();
   copyInFlight_ = generation;
-  // 4.
+  // 4. The storage folder is made on first use, so its volume can be told.
+  std::error_code ignored;
+  std::filesystem::create_directories(storageDirectory_, ignored);
   const bool oneVolume = copyable && sameVolume(source, storageDirectory_);
   if (!oneVolume) {
     emitCopying(displayName);
@@ -304,7 +306,7 @@ void ShelfChannel::acceptFile(const QUrl& url) {
     result.isDirectory = isDirectory;
     result.displayName = displayName;
     // 1. The previous copy goes before the new one is made.
-    platform::local_files::removeContents(folder);
+    platform::local_files::prepareEmpty(folder);
     // 2. Between volumes the source is measured for the progress first.
     if (copyable) {
       if (!oneVolume) {

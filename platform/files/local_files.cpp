@@ -83,4 +83,10 @@ void removeContents(const std::filesystem::path& folder) {
   }
 }
 
+void prepareEmpty(const std::filesystem::path& folder) {
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  removeContents(folder);
+}
+
 }  // namespace platform::local_files

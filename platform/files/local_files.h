@@ -33,6 +33,9 @@ std::error_code copyItem(const std::filesystem::path& from, const std::filesyste
 // Removes every entry of `folder`, hidden ones too; a link is removed, never
 // what it points to. A failing entry is skipped.
 void removeContents(const std::filesystem::path& folder);
+// Makes `folder` (with its parents) when it is missing and empties it, so a
+// new copy can go in; a failure is left for the copy to meet.
+void prepareEmpty(const std::filesystem::path& folder);
 
 }  // namespace local_files
 

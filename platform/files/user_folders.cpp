@@ -2,7 +2,6 @@
 
 #include <QStandardPaths>
 
-#include <system_error>
 
 namespace platform {
 
@@ -37,10 +36,7 @@ UserFolders UserFolders::under(const std::filesystem::path& root) {
 }
 
 std::filesystem::path UserFolders::storageFolder(std::string_view name) const {
-  const std::filesystem::path folder = caches / kProgramIdentifier / name;
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  return folder;
+  return caches / kProgramIdentifier / name;
 }
 
 }  // namespace platform

@@ -27,8 +27,8 @@ struct UserFolders {
   // Folders below `root` (home, home/.cache, home/Desktop, ...), none created.
   static UserFolders under(const std::filesystem::path& root);
 
-  // caches / the program identifier / `name`, created with its parents on
-  // every call; a failure is left for the caller's copy to meet.
+  // caches / the program identifier / `name`: where a source keeps its one
+  // copy. Not created here: whoever stores there first makes it.
   std::filesystem::path storageFolder(std::string_view name) const;
 };
 
