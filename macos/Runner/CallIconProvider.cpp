@@ -13,14 +13,10 @@ std::optional<tk::Bytes> CallIconProvider::png(const std::string& bundleId) {
   // 3.
   const auto icon = applications_.fileIcon(*location);
   if (!icon) return std::nullopt;
-  auto bytes = pngData(*icon, pixels_);
+  auto bytes = platform::squarePng(*icon, pixels_);
   // 4.
   if (bytes) cache_[bundleId] = *bytes;
   return bytes;
-}
-
-std::optional<tk::Bytes> CallIconProvider::pngData(const QImage& image, int pixels) {
-  return platform::squarePng(image, pixels);
 }
 
 }  // namespace runner
