@@ -17,6 +17,7 @@
 #include "ui/shell/hold_cue.h"
 #include "ui/shell/motion.h"
 #include "ui/shell/perimeter_timer.h"
+#include "ui/shell/privacy_indicator_dot.h"
 #include "ui/shell/shell_core.h"
 #include "ui/shell/surface_transitions.h"
 
@@ -27,6 +28,7 @@ constexpr tk::Duration kSwitcherDuration = tk::milliseconds(360);
 constexpr tk::Duration kSurfaceFade = tk::milliseconds(220);
 constexpr double kMaxCornerRadius = 24.0;
 constexpr double kRingingBorderWidth = 1.5;
+constexpr tk::Duration kDotsTransition = tk::milliseconds(500);
 
 // Lays `child` out at exactly `size`, aligned top-centre, free to overflow its parent.
 tk::ViewPtr sizedOverlay(tk::ViewPtr child, QSizeF size, tk::Key key = {}) {
@@ -103,12 +105,18 @@ class OrbelShellState final : public tk::State<OrbelShell>, public ShellLifecycl
         tk::AnimationController::Options{tk::milliseconds(OrbelMotion::kExpandMs),
                                          tk::milliseconds(OrbelMotion::kCollapseMs), std::nullopt});
     core_ = std::make_unique<ShellCore>(*this);
+    // The dots spread over an empty stack and sit compact over an activity.
+    dotsTransition_ = tk::AnimationController::create(kDotsTransition);
+    std::vector<tk::Listenable*> dots{dotsTransition_.get()};
+    for (const PrivacyDotSource& source : core_->privacy().dotSources()) dots.push_back(source.dot.get());
+    dotsListenable_ = std::make_shared<tk::MergedListenable>(std::move(dots));
     core_->start();
   }
 
   void dispose() override {
     core_->dispose();
     contentTransition_->dispose();
+    dotsTransition_->dispose();
   }
 
   // ShellLifecycleDelegate
@@ -127,8 +135,9 @@ class OrbelShellState final : public tk::State<OrbelShell>, public ShellLifecycl
     const ShellLifecycle& life = core_->lifecycle();
     // Bookkeeping of the top activity.
     const CallPillController* calls = core_->callsIfMade();
-    swaps_.update(top ? &*top : nullptr, calls ? calls->displayedState() : std::nullopt);
-    // The privacy dots' transition follows the stack emptying and filling here.
+    if (swaps_.update(top ? &*top : nullptr, calls ? calls->displayedState() : std::nullopt)) {
+      (void)(swaps_.wasEmpty ? dotsTransition_->reverse() : dotsTransition_->forward());
+    }
     const std::optional<ActivitySurface> surface =
         top ? ActivitySurface::forPriority(top->priority) : std::optional<ActivitySurface>();
     const bool compact = life.isCompact();
@@ -197,9 +206,21 @@ class OrbelShellState final : public tk::State<OrbelShell>, public ShellLifecycl
         tk::make<tk::DecoratedBox>(tk::BoxDecoration{.border = tk::Border{borderColor, kRingingBorderWidth},
                                                      .borderRadius = tk::BorderRadius::all(r)}),
         tk::Curves::easeOutCubic)));
-    // 2.5 The privacy dots lie over everything, here.
+    // 2.5 Privacy dots, compact whenever the card is open.
+    layers.push_back(privacyDots(!(life.isCompact() || state == LifecycleState::collapsing)));
     return tk::make<tk::ClipRRect>(tk::BorderRadius::all(r),
                                    tk::make<tk::Stack>(std::move(layers), tk::Alignment::topLeft(), tk::StackFit::expand));
+  }
+
+  tk::ViewPtr privacyDots(bool forceCompact) {
+    // The dots move on their own: their own layer keeps the pill from
+    // repainting with them.
+    return tk::make<tk::RepaintBoundary>(tk::make<tk::AnimatedBuilder>(
+        dotsListenable_, [this, forceCompact](tk::BuildContext&, const tk::ViewPtr&) {
+          const double compactness =
+              forceCompact ? 1.0 : tk::Curves::easeInOut->transform(dotsTransition_->value());
+          return privacyDotsLayer(core_->privacy().dotSources(), compactness);
+        }));
   }
 
   // The deadline the hold cue drains towards: the countdown's for an activity
@@ -264,6 +285,8 @@ class OrbelShellState final : public tk::State<OrbelShell>, public ShellLifecycl
 
   std::unique_ptr<ShellCore> core_;
   tk::AnimationControllerPtr contentTransition_;
+  tk::AnimationControllerPtr dotsTransition_;
+  std::shared_ptr<tk::MergedListenable> dotsListenable_;
   tk::FocusNode focusNode_{"OrbelShell"};
   SwapBookkeeping swaps_;
   QSizeF expandedSize_{kExpandedCardSize};

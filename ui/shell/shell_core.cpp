@@ -17,7 +17,8 @@ ShellCore::ShellCore(ShellLifecycleDelegate& delegate, tk::Scheduler& scheduler)
       scheduler_(scheduler),
       stack_(scheduler),
       lifecycle_(stack_, delegate, scheduler),
-      lockCard_(scheduler) {}
+      lockCard_(scheduler),
+      privacy_(stack_, scheduler) {}
 
 ShellCore::~ShellCore() { dispose(); }
 
@@ -152,8 +153,9 @@ void ShellCore::dispose() {
   if (disposed_) return;
   disposed_ = true;
   // In the order the shell tears down: the stack listener, the window
-  // channel's slots (and the media-key handler), the call events, the
-  // lifecycle's timers, the other subscriptions and the lock-card bridge.
+  // channel's slots (and the media-key handler), the privacy indicators, the
+  // call events, the lifecycle's timers, the other subscriptions and the
+  // lock-card bridge.
   if (stackListener_) stack_.removeListener(*stackListener_);
   stackListener_.reset();
   if (started_) {
@@ -161,6 +163,7 @@ void ShellCore::dispose() {
     OrbelWindowChannel::setScreenChangedCallback(nullptr);
     NowPlayingProvider::setMediaKeyHandler(nullptr);
   }
+  privacy_.dispose();
   callEvents_.cancel();
   geometryRetry_.cancel();
   lifecycle_.dispose();

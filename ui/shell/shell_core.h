@@ -12,6 +12,7 @@
 #include "ui/providers/lock_card_bridge.h"
 #include "ui/providers/now_playing_snapshot.h"
 #include "ui/shell/shell_lifecycle.h"
+#include "ui/shell/shell_privacy.h"
 
 namespace ui {
 
@@ -46,6 +47,9 @@ class ShellCore final {
   // Made on first use over the shell's stack.
   CallPillController& calls();
   const CallPillController* callsIfMade() const { return calls_.get(); }
+  // The microphone, camera and screen-recording indicators and their dots.
+  ShellPrivacy& privacy() { return privacy_; }
+  const ShellPrivacy& privacy() const { return privacy_; }
 
   // The latest arbitrated now playing and audio route, once subscribed.
   const std::optional<NowPlayingSnapshot>& nowPlaying() const { return nowPlaying_; }
@@ -76,6 +80,7 @@ class ShellCore final {
   ShellLifecycle lifecycle_;
   std::unique_ptr<CallPillController> calls_;
   LockCardBridge lockCard_;
+  ShellPrivacy privacy_;
 
   std::optional<tk::WallTime> alertDeadline_;
   std::optional<ActivityStack::ListenerId> stackListener_;
