@@ -186,7 +186,7 @@ class OrbelShellState final : public tk::State<OrbelShell>, public ShellLifecycl
     if (top && top->priority != ActivityPriority::ringingEvent && top->showsHoldCue) {
       std::optional<tk::Duration> span = top->holdCueStyle.span;
       if (!span && top->lifetime && *top->lifetime <= tk::seconds(3)) span = top->lifetime;
-      layers.push_back(tk::make<HoldCue>(topDeadline(*top), life.pointerInside(),
+      layers.push_back(tk::make<HoldCue>(core_->topDeadline(*top), life.pointerInside(),
                                          life.isCompact() || state == LifecycleState::collapsing, span,
                                          top->holdCueStyle));
     }
@@ -221,14 +221,6 @@ class OrbelShellState final : public tk::State<OrbelShell>, public ShellLifecycl
               forceCompact ? 1.0 : tk::Curves::easeInOut->transform(dotsTransition_->value());
           return privacyDotsLayer(core_->privacy().dotSources(), compactness);
         }));
-  }
-
-  // The deadline the hold cue drains towards: the countdown's for an activity
-  // with a lifetime. The standalone windows' ends of now playing, downloads
-  // and the clock join here.
-  std::optional<tk::WallTime> topDeadline(const Activity& activity) const {
-    if (activity.lifetime) return core_->alertDeadline();
-    return std::nullopt;
   }
 
   tk::ViewPtr crossFadedContent(tk::BuildContext& context, const Activity& activity) {

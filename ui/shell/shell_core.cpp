@@ -16,9 +16,11 @@ ShellCore::ShellCore(ShellLifecycleDelegate& delegate, tk::Scheduler& scheduler)
     : delegate_(delegate),
       scheduler_(scheduler),
       stack_(scheduler),
-      lifecycle_(stack_, delegate, scheduler),
+      lifecycle_(stack_, *this, scheduler),
       lockCard_(scheduler),
-      privacy_(stack_, scheduler) {}
+      privacy_(stack_, scheduler),
+      standalone_(
+          stack_, [this] { return lifecycle_.pointerInside(); }, [this] { refreshStandalone(); }, scheduler) {}
 
 ShellCore::~ShellCore() { dispose(); }
 
@@ -122,6 +124,33 @@ void ShellCore::onStackChanged() {
   lifecycle_.stackChanged();
 }
 
+void ShellCore::extendStandaloneWindows() {
+  if (!disposed_) standalone_.extend();
+}
+
+void ShellCore::collapseInteractionEnded() {
+  if (disposed_) return;
+  const bool wasFocused = standalone_.endInteraction();
+  // The timers paused from the card are released here once the dashboard keeps them.
+  if (wasFocused) refreshStandalone();
+}
+
+void ShellCore::refreshStandalone() {
+  if (disposed_) return;
+  // The downloads, now-playing and clock cards are registered or removed here,
+  // by their windows and the clock tier, once their builders exist.
+  standalone_.scheduleTimer();
+}
+
+std::optional<tk::WallTime> ShellCore::topDeadline(const Activity& activity) const {
+  // 1.
+  if (activity.lifetime) return alertDeadline_;
+  // 2. A focused task stays until the pill collapses: nothing drains.
+  if (!standalone_.focusedTaskId()) return standalone_.deadlineFor(activity.id);
+  // 3.
+  return std::nullopt;
+}
+
 void ShellCore::refreshDashboardTasks() {
   // The dashboard's task list is rebuilt here once the dashboard exists.
 }
@@ -154,8 +183,8 @@ void ShellCore::dispose() {
   disposed_ = true;
   // In the order the shell tears down: the stack listener, the window
   // channel's slots (and the media-key handler), the privacy indicators, the
-  // call events, the lifecycle's timers, the other subscriptions and the
-  // lock-card bridge.
+  // call events, the lifecycle's timers, the other subscriptions, the
+  // lock-card bridge and the standalone timer.
   if (stackListener_) stack_.removeListener(*stackListener_);
   stackListener_.reset();
   if (started_) {
@@ -170,6 +199,7 @@ void ShellCore::dispose() {
   nowPlayingEvents_.cancel();
   audioRouteEvents_.cancel();
   lockCard_.dispose();
+  standalone_.dispose();
 }
 
 }  // namespace ui

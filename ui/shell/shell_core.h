@@ -13,15 +13,18 @@
 #include "ui/providers/now_playing_snapshot.h"
 #include "ui/shell/shell_lifecycle.h"
 #include "ui/shell/shell_privacy.h"
+#include "ui/shell/shell_standalone.h"
 
 namespace ui {
 
 // The shell's state without its views: it owns the activity stack, the
 // lifecycle and the controllers, runs the start-up (geometry, subscriptions,
 // first frame) and the tear-down, and turns stack changes into the lifecycle's
-// rules. OrbelShell's view state holds one and draws what it reports.
-// Borrows the delegate, which must outlive it. Loop-thread only; not copyable.
-class ShellCore final {
+// rules. OrbelShell's view state holds one and draws what it reports; the
+// lifecycle's calls for drawing and focus reach the delegate, those for the
+// standalone windows stay here. Borrows the delegate, which must outlive it.
+// Loop-thread only; not copyable.
+class ShellCore final : private ShellLifecycleDelegate {
  public:
   // The delay before the n-th retry of a refused geometry request: 1 s, then
   // doubling up to 30 s.
@@ -29,7 +32,7 @@ class ShellCore final {
   static constexpr tk::Duration kLongestGeometryRetry = tk::seconds(30);
 
   explicit ShellCore(ShellLifecycleDelegate& delegate, tk::Scheduler& scheduler = tk::Scheduler::instance());
-  ~ShellCore();
+  ~ShellCore() override;
   ShellCore(const ShellCore&) = delete;
   ShellCore& operator=(const ShellCore&) = delete;
 
@@ -50,6 +53,9 @@ class ShellCore final {
   // The microphone, camera and screen-recording indicators and their dots.
   ShellPrivacy& privacy() { return privacy_; }
   const ShellPrivacy& privacy() const { return privacy_; }
+  // The running tasks' standalone windows.
+  ShellStandalone& standalone() { return standalone_; }
+  const ShellStandalone& standalone() const { return standalone_; }
 
   // The latest arbitrated now playing and audio route, once subscribed.
   const std::optional<NowPlayingSnapshot>& nowPlaying() const { return nowPlaying_; }
@@ -61,10 +67,22 @@ class ShellCore final {
 
   // The top activity's running countdown deadline, taken at every stack change.
   std::optional<tk::WallTime> alertDeadline() const { return alertDeadline_; }
+  // Where the hold cue over `activity` drains to: its countdown's end when it
+  // has a lifetime; else, while no task is focused, the end of its task's
+  // standalone window; else none (no hold cue).
+  std::optional<tk::WallTime> topDeadline(const Activity& activity) const;
   // True once the streams are subscribed (the bootstrap got its geometry).
   bool isSubscribed() const { return subscribed_; }
 
  private:
+  // ShellLifecycleDelegate
+  void lifecycleChanged() override { delegate_.lifecycleChanged(); }
+  void expansionStarted() override { delegate_.expansionStarted(); }
+  void collapseStarted() override { delegate_.collapseStarted(); }
+  void extendStandaloneWindows() override;
+  void collapseInteractionEnded() override;
+
+  void refreshStandalone();
   void onStackChanged();
   void bootstrap();
   void retryGeometryLater();
@@ -81,6 +99,7 @@ class ShellCore final {
   std::unique_ptr<CallPillController> calls_;
   LockCardBridge lockCard_;
   ShellPrivacy privacy_;
+  ShellStandalone standalone_;
 
   std::optional<tk::WallTime> alertDeadline_;
   std::optional<ActivityStack::ListenerId> stackListener_;
