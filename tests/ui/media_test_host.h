@@ -76,10 +76,12 @@ class MediaTestHost final {
         audioControl_(host, std::string(audio_route::kControlChannel)),
         lockCard_(host, std::string(lock_card::kChannel)) {
     nowPlayingControl_.setMethodCallHandler([this](const tk::MethodCall& call, tk::MethodResult result) {
+      noteCall(now_playing::kControlChannel, call);
       controlCalls.push_back({call.method, call.arguments});
       result.success();
     });
     audioControl_.setMethodCallHandler([this](const tk::MethodCall& call, tk::MethodResult result) {
+      noteCall(audio_route::kControlChannel, call);
       audioCalls.push_back({call.method, call.arguments});
       if (auto it = audioAnswers.find(call.method); it != audioAnswers.end()) {
         it->second(call, result);
@@ -88,6 +90,7 @@ class MediaTestHost final {
       }
     });
     lockCard_.setMethodCallHandler([this](const tk::MethodCall& call, tk::MethodResult result) {
+      noteCall(lock_card::kChannel, call);
       if (call.method != lock_card::kUpdateMethod) {
         result.notImplemented();
         return;
@@ -129,8 +132,15 @@ class MediaTestHost final {
   std::vector<HostCall> audioCalls;
   std::map<std::string, Answer> audioAnswers;
   std::vector<tk::Value> lockCardUpdates;
+  // When set, every call the host receives is also noted here, as
+  // "call <channel> <method>", in the order the calls arrive.
+  std::vector<std::string>* callLog{nullptr};
 
  private:
+  void noteCall(std::string_view channel, const tk::MethodCall& call) const {
+    if (callLog) callLog->push_back("call " + std::string(channel) + " " + call.method);
+  }
+
   tk::MethodChannel nowPlayingControl_;
   tk::MethodChannel audioControl_;
   tk::MethodChannel lockCard_;

@@ -20,7 +20,7 @@ using testing::HostCall;
 // The shell's now-playing lines against a fake host of every channel.
 class ShellNowPlayingTest : public ::testing::Test {
  protected:
-  ShellNowPlayingTest() : scoped_(scheduler_), host_(scheduler_), media_(host_.hostMessenger(), host_.log) {
+  ShellNowPlayingTest() : scoped_(scheduler_), host_(scheduler_) {
     shell_ = std::make_unique<ShellCore>(delegate_, scheduler_);
     shell_->start();
     scheduler_.runPending();
@@ -39,7 +39,7 @@ class ShellNowPlayingTest : public ::testing::Test {
   tk::ManualScheduler scheduler_;
   tk::ScopedScheduler scoped_;
   testing::ShellTestHost host_;
-  testing::MediaTestHost media_;
+  testing::MediaTestHost& media_{host_.media};
   ShellLifecycleDelegate delegate_;
   std::unique_ptr<ShellCore> shell_;
 };

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,7 +29,8 @@ TEST_F(ShellStartupTest, FirstFrameFollowsTheSubscriptionsWithNoAnimation) {
   shell->start();
   scheduler_.runPending();
 
-  EXPECT_EQ(host_.log, (std::vector<std::string>{"geometry", "listen calls", "frame"}));
+  EXPECT_EQ(host_.log, (std::vector<std::string>{"geometry", "listen now-playing", "listen audio-route",
+                                                 "listen calls", "frame"}));
   ASSERT_EQ(host_.frames.size(), 1u);
   EXPECT_THAT(host_.frames[0], testing::isFrame(629.5, 34.0, 253.0, 41.0, 0.0, testing::kExpandCurve));
   EXPECT_TRUE(shell->isSubscribed());
@@ -70,11 +72,11 @@ TEST_F(ShellStartupTest, RefusedGeometryIsAskedAgainLessAndLessOftenThenSubscrib
   EXPECT_EQ(host_.geometryRequests, 4);
 
   EXPECT_TRUE(shell->isSubscribed());
-  EXPECT_EQ(host_.callListens, 1);
+  EXPECT_EQ(host_.callListens(), 1);
   EXPECT_EQ(host_.frames.size(), 1u);
   scheduler_.advance(60s);
   EXPECT_EQ(host_.geometryRequests, 4);
-  EXPECT_EQ(host_.callListens, 1);
+  EXPECT_EQ(host_.callListens(), 1);
 }
 
 TEST_F(ShellStartupTest, DisposedWhileWaitingToRetryAsksNoMore) {
@@ -85,7 +87,7 @@ TEST_F(ShellStartupTest, DisposedWhileWaitingToRetryAsksNoMore) {
   shell->dispose();
   scheduler_.advance(10s);
   EXPECT_EQ(host_.geometryRequests, 1);
-  EXPECT_EQ(host_.callListens, 0);
+  EXPECT_EQ(host_.callListens(), 0);
   EXPECT_TRUE(host_.frames.empty());
 }
 
@@ -119,7 +121,10 @@ TEST_F(ShellStartupTest, HostCallsReachTheShellUntilItIsDisposed) {
   host_.outsideClick();
   scheduler_.runPending();
   EXPECT_EQ(host_.frames.size(), framesBefore);
-  EXPECT_EQ(host_.log.back(), "cancel calls");
+  std::vector<std::string> cancels;
+  std::copy_if(host_.log.begin(), host_.log.end(), std::back_inserter(cancels),
+               [](const std::string& line) { return line.starts_with("cancel "); });
+  EXPECT_THAT(cancels, ::testing::IsSupersetOf({"cancel calls", "cancel audio-route"}));
 }
 
 TEST_F(ShellStartupTest, CallEventsFromTheHostRaiseTheCallPill) {

@@ -1,20 +1,36 @@
 #pragma once
 
 // A host end for shell tests: one message bus whose host side answers the
-// window channel and serves the call stream, and records what the UI asked, in
-// the order the host saw it.
+// window channel, serves every event stream and method channel of the system,
+// and records what the UI asked in the order the host saw it: "listen <name>"
+// and "cancel <name>" for the streams, "call <channel> <method>" for the
+// method channels, and the window channel's own lines ("geometry", "frame",
+// "interactive true", ...).
 
 #include <gmock/gmock.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "channels/battery_keys.h"
+#include "channels/bluetooth_battery_keys.h"
+#include "channels/bluetooth_classic_keys.h"
+#include "channels/calamity_alert_keys.h"
+#include "channels/call_activity_keys.h"
+#include "channels/clock_keys.h"
+#include "channels/downloads_keys.h"
+#include "channels/privacy_activity_keys.h"
+#include "channels/screenshot_keys.h"
+#include "channels/shelf_keys.h"
+#include "channels/weather_keys.h"
+#include "channels/wifi_connection_keys.h"
+#include "tests/ui/media_test_host.h"
 #include "toolkit/channels/event_channel.h"
-#include "toolkit/testing/manual_scheduler.h"
 #include "toolkit/channels/message_bus.h"
 #include "toolkit/channels/method_channel.h"
-#include "channels/call_activity_keys.h"
+#include "toolkit/testing/manual_scheduler.h"
 #include "ui/shell/orbel_window_channel.h"
 #include "ui/ui_messenger.h"
 
@@ -41,24 +57,72 @@ inline auto isFrame(double x, double y, double width, double height, double dura
                           Field("curve", &FrameRequest::curve, std::move(curve)));
 }
 
-class ShellTestHost final : public tk::StreamHandler {
+// One host method channel that records every call, notes it in the log, and
+// answers as told: null when no answer is set for the method.
+class FakeHostControl final {
+ public:
+  FakeHostControl(tk::BinaryMessenger& host, std::string_view channel, std::vector<std::string>& log)
+      : channel_(host, std::string(channel)) {
+    channel_.setMethodCallHandler([this, &log, name = std::string(channel)](const tk::MethodCall& call,
+                                                                           tk::MethodResult result) {
+      log.push_back("call " + name + " " + call.method);
+      calls.push_back({call.method, call.arguments});
+      if (auto it = answers.find(call.method); it != answers.end()) {
+        it->second(call, result);
+      } else {
+        result.success();
+      }
+    });
+  }
+  ~FakeHostControl() { channel_.setMethodCallHandler(nullptr); }
+  FakeHostControl(const FakeHostControl&) = delete;
+  FakeHostControl& operator=(const FakeHostControl&) = delete;
+
+  std::vector<HostCall> calls;
+  std::map<std::string, MediaTestHost::Answer> answers;
+
+ private:
+  tk::MethodChannel channel_;
+};
+
+class ShellTestHost final {
  public:
   // The bus runs on `scheduler`; the UI end becomes the UI messenger.
   explicit ShellTestHost(tk::ManualScheduler& scheduler)
       : bus_(scheduler),
         window_(bus_.host(), OrbelWindowChannel::kChannelName),
-        calls_(bus_.host(), std::string(call_activity::kUpdatesChannel)) {
+        media(bus_.host(), log),
+        battery(bus_.host(), battery::kUpdatesChannel, "battery", log),
+        bluetoothBattery(bus_.host(), bluetooth_battery::kUpdatesChannel, "bluetooth-battery", log),
+        bluetoothClassic(bus_.host(), bluetooth_classic::kUpdatesChannel, "bluetooth-classic", log),
+        callEvents(bus_.host(), call_activity::kUpdatesChannel, "calls", log),
+        microphone(bus_.host(), privacy_activity::kMicrophoneUpdatesChannel, "microphone", log),
+        camera(bus_.host(), privacy_activity::kCameraUpdatesChannel, "camera", log),
+        screenCapture(bus_.host(), privacy_activity::kScreenCaptureUpdatesChannel, "screen-capture", log),
+        clock(bus_.host(), clock::kUpdatesChannel, "clock", log),
+        wifi(bus_.host(), wifi_connection::kUpdatesChannel, "wifi", log),
+        weather(bus_.host(), weather::kUpdatesChannel, "weather", log),
+        downloads(bus_.host(), downloads::kUpdatesChannel, "downloads", log),
+        calamity(bus_.host(), calamity_alert::kUpdatesChannel, "calamity", log),
+        shelf(bus_.host(), shelf::kUpdatesChannel, "shelf", log),
+        screenshot(bus_.host(), screenshot::kUpdatesChannel, "screenshot", log),
+        callControl(bus_.host(), call_activity::kControlChannel, log),
+        clockControl(bus_.host(), clock::kControlChannel, log),
+        downloadsControl(bus_.host(), downloads::kControlChannel, log),
+        shelfControl(bus_.host(), shelf::kControlChannel, log),
+        screenshotControl(bus_.host(), screenshot::kControlChannel, log) {
     OrbelWindowChannel::resetForTesting();
     setUiMessenger(&bus_.ui());
     window_.setMethodCallHandler([this](const tk::MethodCall& call, tk::MethodResult result) { answer(call, result); });
-    calls_.setStreamHandler(this);
+    media.callLog = &log;
   }
-  ~ShellTestHost() override {
-    calls_.setStreamHandler(nullptr);
+  ~ShellTestHost() {
     window_.setMethodCallHandler(nullptr);
     OrbelWindowChannel::resetForTesting();
     setUiMessenger(nullptr);
   }
+  ShellTestHost(const ShellTestHost&) = delete;
+  ShellTestHost& operator=(const ShellTestHost&) = delete;
 
   // The geometry the host reports: 1512 wide, a 32-point notch, scale 2.
   static tk::Value notchMap() {
@@ -75,20 +139,8 @@ class ShellTestHost final : public tk::StreamHandler {
   // Host calls to the UI.
   void outsideClick() { window_.invokeMethod("outsideClick"); }
   void screenChanged(const tk::Value& geometry) { window_.invokeMethod("screenParametersChanged", geometry); }
-  void sendCall(const tk::Value& event) { callSink_.success(event); }
-
-  // StreamHandler of the call stream.
-  std::optional<tk::Error> onListen(const tk::Value&, tk::EventSink events) override {
-    log.push_back("listen calls");
-    ++callListens;
-    callSink_ = events;
-    return std::nullopt;
-  }
-  std::optional<tk::Error> onCancel(const tk::Value&) override {
-    log.push_back("cancel calls");
-    callSink_ = {};
-    return std::nullopt;
-  }
+  void sendCall(const tk::Value& event) { callEvents.send(event); }
+  int callListens() const { return callEvents.listens; }
 
   // Behaviour switches.
   int failGeometryTimes{0};      // answer "no_screen" this many times first
@@ -100,11 +152,9 @@ class ShellTestHost final : public tk::StreamHandler {
     heldGeometry_.clear();
   }
 
-  std::vector<std::string> log;  // "geometry", "listen calls", "frame", "interactive true", ...
   std::vector<FrameRequest> frames;
   std::vector<bool> interactive;
   int geometryRequests{0};
-  int callListens{0};
 
  private:
   void answer(const tk::MethodCall& call, const tk::MethodResult& result) {
@@ -147,9 +197,34 @@ class ShellTestHost final : public tk::StreamHandler {
 
   tk::MessageBus bus_;
   tk::MethodChannel window_;
-  tk::EventChannel calls_;
-  tk::EventSink callSink_;
   std::vector<tk::MethodResult> heldGeometry_;
+
+ public:
+  // Every line the host saw, in order. Declared before the channels that write to it.
+  std::vector<std::string> log;
+  // Now playing, audio output and route, their two control channels and the lock card.
+  MediaTestHost media;
+  // The other fourteen streams.
+  FakeHostStream battery;
+  FakeHostStream bluetoothBattery;
+  FakeHostStream bluetoothClassic;
+  FakeHostStream callEvents;
+  FakeHostStream microphone;
+  FakeHostStream camera;
+  FakeHostStream screenCapture;
+  FakeHostStream clock;
+  FakeHostStream wifi;
+  FakeHostStream weather;
+  FakeHostStream downloads;
+  FakeHostStream calamity;
+  FakeHostStream shelf;
+  FakeHostStream screenshot;
+  // The other five method channels.
+  FakeHostControl callControl;
+  FakeHostControl clockControl;
+  FakeHostControl downloadsControl;
+  FakeHostControl shelfControl;
+  FakeHostControl screenshotControl;
 };
 
 }  // namespace ui::testing
