@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include <QBuffer>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -9,6 +10,8 @@
 #include "toolkit/channels/message_bus.h"
 #include "toolkit/motion/motion_settings.h"
 #include "toolkit/testing/view_tester.h"
+#include "toolkit/views/icon.h"
+#include "toolkit/views/image_view.h"
 #include "toolkit/views/layout_views.h"
 #include "toolkit/views/paint_views.h"
 #include "toolkit/views/text.h"
@@ -310,6 +313,66 @@ TEST_F(NowPlayingCardTest, RetryAfterAFailedSwitchSelectsTheDeviceAgain) {
   for (const HostCall& call : host_.audioCalls)
     if (call.method == "select") selects.push_back(call);
   EXPECT_EQ(selects, (std::vector<HostCall>(2, HostCall{"select", 41})));
+}
+
+// ---- The artwork ----
+
+// A 64 px square of one colour as a player would send it, PNG encoded.
+std::shared_ptr<const tk::Bytes> solidArtwork(QColor color) {
+  QImage image(64, 64, QImage::Format_ARGB32);
+  image.fill(color);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return std::make_shared<const tk::Bytes>(png.begin(), png.end());
+}
+
+TEST_F(NowPlayingCardTest, PausingGreysAndDarkensTheArtworkOver260MsAndPlayingBringsItBack) {
+  NowPlayingSnapshot s = snapshot();
+  s.artwork = solidArtwork(QColor(240, 120, 20, 200));
+  const QPointF centre(44, 42);  // the middle of the 56 px artwork at (16, 14)
+  show(s, 1.0);
+  const QColor playing = tk::ViewTester::colorAt(tester_.paint(2.0), centre);
+  s.playing = false;
+  show(s, 1.0);
+  tester_.pump(100ms);
+  const QColor halfway = tk::ViewTester::colorAt(tester_.paint(2.0), centre);
+  tester_.pump(200ms);
+  const QColor paused = tk::ViewTester::colorAt(tester_.paint(2.0), centre);
+  EXPECT_LT(halfway.hsvSaturationF(), playing.hsvSaturationF());
+  EXPECT_GT(halfway.hsvSaturationF(), paused.hsvSaturationF());
+  EXPECT_LT(paused.hsvSaturationF(), 0.3 * playing.hsvSaturationF());
+  EXPECT_LT(paused.valueF(), 0.85 * playing.valueF());
+  EXPECT_NEAR(paused.alpha(), playing.alpha(), 1);
+
+  s.playing = true;
+  show(s, 1.0);
+  tester_.pump(300ms);
+  const QColor resumed = tk::ViewTester::colorAt(tester_.paint(2.0), centre);
+  EXPECT_NEAR(resumed.red(), playing.red(), 1);
+  EXPECT_NEAR(resumed.green(), playing.green(), 1);
+  EXPECT_NEAR(resumed.blue(), playing.blue(), 1);
+}
+
+TEST_F(NowPlayingCardTest, TheArtworkIsDecodedOncePerByteArrayThroughTheMorph) {
+  NowPlayingSnapshot s = snapshot(false);
+  s.artwork = solidArtwork(Qt::red);
+  auto shownImage = [this]() -> const QImage* {
+    const tk::Element* image = tester_.findOfType<tk::Image>();
+    return image ? static_cast<const tk::Image&>(*image->view()).image.get() : nullptr;
+  };
+  show(s, 0.0);
+  const QImage* first = shownImage();
+  ASSERT_NE(first, nullptr);
+  for (double t : {0.2, 0.5, 0.8, 1.0}) {
+    show(s, t);
+    EXPECT_EQ(shownImage(), first) << t;
+  }
+  s.artwork.reset();
+  show(s, 1.0);
+  EXPECT_EQ(shownImage(), nullptr) << "a music note without artwork";
+  EXPECT_FALSE(tester_.findAllOfType<tk::Icon>().empty());
 }
 
 // ---- Pieces ----

@@ -4,6 +4,7 @@
 
 #include "toolkit/motion/motion_settings.h"
 #include "toolkit/testing/view_tester.h"
+#include "toolkit/views/filter_views.h"
 #include "toolkit/views/layout_views.h"
 #include "toolkit/views/paint_views.h"
 #include "toolkit/views/text.h"
@@ -36,6 +37,13 @@ class MarqueeTest : public ::testing::Test {
     auto texts = tester_.findAllOfType<tk::Text>();
     return texts.empty() ? -1.0 : -tester_.rectOf(texts.front()).left();
   }
+  // The alpha of the line's fade at its two ends, or none without a fade.
+  std::optional<std::pair<int, int>> fadeEnds() const {
+    const tk::Element* mask = tester_.findOfType<tk::GradientMask>();
+    if (!mask) return std::nullopt;
+    const auto& colors = static_cast<const tk::GradientMask&>(*mask->view()).gradient.colors;
+    return std::pair(colors.front().alpha(), colors.back().alpha());
+  }
   void hover() {
     tester_.hover({10, 10});
     tester_.pump();
@@ -56,7 +64,18 @@ TEST_F(MarqueeTest, ALineThatFitsOrOverflowsByHalfAPixelNeverScrolls) {
     tester_.pump(milliseconds(3000));
     EXPECT_EQ(offset(), 0.0);
     EXPECT_FALSE(tester_.hasScheduledFrame());
+    EXPECT_FALSE(fadeEnds()) << "no fade";
   }
+}
+
+TEST_F(MarqueeTest, TheFadeSitsAtEachEndThatHidesText) {
+  mount(64);
+  EXPECT_EQ(fadeEnds(), std::pair(255, 0)) << "at rest the end hides text";
+  hover();
+  tester_.pump(milliseconds(650 + 1000));
+  EXPECT_EQ(fadeEnds(), std::pair(0, 0)) << "half way both ends hide text";
+  tester_.pump(milliseconds(1050));
+  EXPECT_EQ(fadeEnds(), std::pair(0, 255)) << "at the end only the start does";
 }
 
 TEST_F(MarqueeTest, SixtyFourPixelsScrollOverTwoSecondsAfterTheDwellPauseAndReturn) {

@@ -10,7 +10,9 @@
 #include "toolkit/motion/curves.h"
 #include "toolkit/motion/motion_settings.h"
 #include "toolkit/motion/tween_animation_builder.h"
+#include "toolkit/views/filter_views.h"
 #include "toolkit/views/icon.h"
+#include "toolkit/views/image_cache.h"
 #include "toolkit/views/image_view.h"
 #include "toolkit/views/input_views.h"
 #include "toolkit/views/layout_views.h"
@@ -37,9 +39,6 @@ double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 double lerp(double a, double b, double t) { return a + (b - a) * t; }
 QColor white(double alpha) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(alpha)); }
 
-// PENDING(toolkit paint kinds): tk::ColorFiltered.
-tk::ViewPtr colorFiltered(const std::array<double, 20>&, tk::ViewPtr child) { return child; }
-
 tk::ViewPtr place(double left, double top, std::optional<double> width, std::optional<double> height,
                   tk::ViewPtr child) {
   return tk::make<tk::Positioned>(
@@ -55,7 +54,7 @@ tk::ViewPtr pausedTint(bool paused, tk::ViewPtr child) {
       paused ? 1.0 : 0.0, reduced ? kTintTimeReduced : kTintTime,
       [](tk::BuildContext&, const double& v, const tk::ViewPtr& tinted) {
         // At 0 the matrix is the identity, which paints the child as it is.
-        return colorFiltered(pausedTintMatrix(v), tinted);
+        return tk::make<tk::ColorFiltered>(tk::ColorMatrix{pausedTintMatrix(v)}, tinted);
       },
       tk::Curves::easeInOut, std::move(child));
 }
@@ -144,10 +143,11 @@ class NowPlayingCardViewState final : public tk::State<NowPlayingCard> {
       artworkBytes_ = bytes;
       artworkImage_.reset();
       if (bytes && !bytes->empty()) {
-        // PENDING(toolkit paint kinds): tk::ImageCache.
+        // The bytes come from another app: decoded within the toolkit's
+        // limits, and once for every card that shows them.
         const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes->data()),
                                                         static_cast<qsizetype>(bytes->size()));
-        if (auto image = tk::decodeImage(data)) artworkImage_ = std::make_shared<const QImage>(std::move(*image));
+        artworkImage_ = tk::ImageCache::instance().decode(data);
       }
     }
     return artworkImage_;

@@ -140,9 +140,10 @@ class ScrubTrackState final : public tk::State<ScrubTrack> {
         tk::Curves::easeOut);
     std::vector<tk::ViewPtr> layers{tk::Positioned::fill(painted)};
     if (dragging_) {
-      // PENDING(toolkit paint kinds): a soft shadow under the knob.
       auto knob = tk::make<tk::DecoratedBox>(
-          tk::BoxDecoration{.color = Qt::white, .borderRadius = tk::BorderRadius::all(1.25)});
+          tk::BoxDecoration{.color = Qt::white,
+                            .borderRadius = tk::BorderRadius::all(1.25),
+                            .boxShadow = {tk::BoxShadow{tk::argb(0x66000000), QPointF(0, 0.5), 3.0, 0.0}}});
       layers.push_back(tk::make<tk::Positioned>(
           tk::Positioned::Edges{.left = fraction * width_ - 1.25, .top = 4.0, .width = 2.5, .height = 10.0}, knob));
     }

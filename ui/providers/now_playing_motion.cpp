@@ -10,22 +10,18 @@
 #include "toolkit/motion/animation_controller.h"
 #include "toolkit/motion/curves.h"
 #include "toolkit/motion/motion_settings.h"
+#include "toolkit/views/filter_views.h"
 #include "toolkit/views/icon.h"
 #include "toolkit/views/input_views.h"
 #include "toolkit/views/layout_views.h"
 #include "toolkit/views/paint_views.h"
+#include "toolkit/views/repaint_boundary.h"
 #include "toolkit/views/tooltip.h"
 
 namespace ui {
 namespace {
 
 double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
-
-// PENDING(toolkit paint kinds): tk::GradientMask and tk::RepaintBoundary.
-tk::ViewPtr fadeMask(const tk::Gradient&, tk::ViewPtr child) {
-  return tk::make<tk::ClipRRect>(tk::BorderRadius{}, std::move(child));
-}
-tk::ViewPtr ownLayer(tk::ViewPtr child) { return child; }
 
 // ---- MarqueeText ----
 
@@ -45,7 +41,7 @@ tk::ViewPtr maskedLine(const MarqueeText& view, QSizeF line, double width, doubl
   auto full = tk::OverflowBox::exactly(QSizeF(std::ceil(line.width()) + 1.0, line.height()),
                                        tk::Text::singleLine(view.text, view.style), tk::Alignment::centerLeft());
   auto shifted = tk::Transform::translate(-offset, 0.0, std::move(full));
-  return tk::make<tk::SizedBox>(width, line.height(), fadeMask(fade, std::move(shifted)));
+  return tk::make<tk::SizedBox>(width, line.height(), tk::make<tk::GradientMask>(fade, std::move(shifted)));
 }
 
 class MarqueeTextState final : public tk::State<MarqueeText> {
@@ -101,7 +97,7 @@ class MarqueeTextState final : public tk::State<MarqueeText> {
       return maskedLine(view(), line, width, scroll_->value() * overflow_, overflow_);
     });
     return tk::make<tk::MouseRegion>(
-        ownLayer(std::move(moving)), [this](const tk::PointerDetails&) { startDwell(); },
+        tk::make<tk::RepaintBoundary>(std::move(moving)), [this](const tk::PointerDetails&) { startDwell(); },
         [this](const tk::PointerDetails&) { reset(); });
   }
 
@@ -209,7 +205,7 @@ class MorphIndicatorState final : public tk::State<MorphIndicator> {
     }
     auto switcher = tk::make<tk::AnimatedSwitcher>(std::move(form), MorphIndicator::kFormFade,
                                                    tk::AnimatedSwitcher::fadeTransition);
-    return ownLayer(tk::make<tk::Center>(std::move(switcher)));
+    return tk::make<tk::RepaintBoundary>(tk::make<tk::Center>(std::move(switcher)));
   }
 
  private:

@@ -4,6 +4,7 @@
 #include "toolkit/views/layout_views.h"
 #include "toolkit/views/paint_views.h"
 #include "toolkit/views/scroll_view.h"
+#include "toolkit/views/spinner.h"
 #include "toolkit/views/text.h"
 #include "ui/providers/now_playing_controls.h"
 
@@ -15,13 +16,6 @@ QColor white(double alpha) { return QColor::fromRgbF(1, 1, 1, static_cast<float>
 const QColor kAmber = tk::argb(0xFFFF9F0A);
 const QColor kAmberText = tk::argb(0xFFFFC66B);
 const QColor kCheckBlue = tk::argb(0xFF0A84FF);
-
-// PENDING(toolkit paint kinds): tk::Spinner.
-tk::ViewPtr busySpinner() {
-  return tk::make<tk::SizedBox>(12.0, 12.0,
-                                tk::make<tk::DecoratedBox>(tk::BoxDecoration{
-                                    .border = tk::Border{white(0.7), 1.5}, .shape = tk::BoxShape::circle}));
-}
 
 tk::ViewPtr header(const std::function<void()>& onBack) {
   auto title = tk::make<tk::Center>(
@@ -118,7 +112,7 @@ tk::ViewPtr PickerRow::build(tk::BuildContext&) const {
   }
   tk::ViewPtr trailing = tk::SizedBox::shrink();
   if (connecting) {
-    trailing = busySpinner();
+    trailing = tk::make<tk::Spinner>(12.0, white(0.75), 1.5);
   } else if (current) {
     trailing = tk::make<tk::Opacity>(busy ? 0.45 : 1.0, tk::make<tk::Icon>(np_glyph::kCheck, 15.0, kCheckBlue));
   }
