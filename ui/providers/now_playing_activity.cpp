@@ -17,6 +17,7 @@
 #include "toolkit/views/input_views.h"
 #include "toolkit/views/layout_views.h"
 #include "toolkit/views/paint_views.h"
+#include "toolkit/views/repaint_boundary.h"
 #include "toolkit/views/semantics.h"
 #include "ui/providers/duration_format.h"
 #include "ui/providers/now_playing_card_state.h"
@@ -184,8 +185,10 @@ class NowPlayingCardViewState final : public tk::State<NowPlayingCard> {
     // 1. The artwork, a button to the player's app.
     const QRectF art = NowPlayingCard::artworkRectAt(t);
     const double radius = 13.0 - t;
-    auto picture = tk::make<SlideSwap>(key, direction,
-                                       pausedTint(paused, artwork(artworkImage(), art.width(), radius, t > 0.05)), true);
+    // The scaled picture and its tint are kept in a layer while the rest of
+    // the card moves (the bars, a scrolling line, the clock's tick).
+    auto picture = tk::make<tk::RepaintBoundary>(tk::make<SlideSwap>(
+        key, direction, pausedTint(paused, artwork(artworkImage(), art.width(), radius, t > 0.05)), true));
     auto artButton = tk::make<tk::GestureDetector>(
         tk::make<PressFeedback>(picture, tk::BorderRadius::all(radius), 0.98), openAction, tk::HitTestBehavior::opaque);
     layers.push_back(place(art.left(), art.top(), art.width(), art.height(),
