@@ -2,6 +2,7 @@
 #include <QBuffer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,17 @@ constexpr const char* kOpen = "Open Northbound in its app";
 
 tk::Value deviceMap(std::int64_t id, const std::string& name, bool builtIn, bool current) {
   return tk::mapOf({{"id", id}, {"name", name}, {"isBuiltIn", builtIn}, {"isCurrent", current}});
+}
+
+// A 64 px square of one colour as a player would send it, PNG encoded.
+std::shared_ptr<const tk::Bytes> solidArtwork(QColor color) {
+  QImage image(64, 64, QImage::Format_ARGB32);
+  image.fill(color);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return std::make_shared<const tk::Bytes>(png.begin(), png.end());
 }
 
 // The card at a chosen t on a 360 by 136 tester, its UI messenger reaching a
@@ -112,9 +124,11 @@ TEST_F(NowPlayingCardTest, ArtworkTitleAndIndicatorFollowTheLayoutTable) {
       {0.5, {12, 10.75, 41, 41}, 63.5, 16, 17, 306.5 - 63.5 - 47, {268.5, 19.5, 19, 13.5}},
       {1.0, {16, 14, 56, 56}, 84, 19, 19, 360 - 84 - 58, {314, 26, 16, 12}},
   };
+  NowPlayingSnapshot s = snapshot();
+  s.artwork = solidArtwork(Qt::red);
   for (const auto& row : rows) {
     SCOPED_TRACE(row.t);
-    show(snapshot(), row.t);
+    show(s, row.t);
     EXPECT_EQ(rectOfType(typeid(SlideSwap), 0, row.t), row.artwork);
     const QRectF title = rectOfType(typeid(SlideSwap), 1, row.t);
     EXPECT_DOUBLE_EQ(title.left(), row.titleLeft);
@@ -122,6 +136,13 @@ TEST_F(NowPlayingCardTest, ArtworkTitleAndIndicatorFollowTheLayoutTable) {
     EXPECT_DOUBLE_EQ(title.height(), row.titleHeight);
     EXPECT_DOUBLE_EQ(title.width(), row.titleWidth);
     EXPECT_EQ(rectOfType(typeid(MorphIndicator), 0, row.t), row.indicator);
+    // Painted at ratio 2, the artwork fills its square and stops at its edge.
+    const QImage image = tester_.paint(2.0);
+    const double cardLeft = (360.0 - NowPlayingCard::sizeAt(row.t).width()) / 2.0;
+    const QRectF art = row.artwork.translated(cardLeft, 0);
+    EXPECT_EQ(tk::ViewTester::colorAt(image, art.center()), QColor(Qt::red));
+    EXPECT_EQ(tk::ViewTester::colorAt(image, art.center() + QPointF(art.width() / 2 - 1.5, 0)), QColor(Qt::red));
+    EXPECT_EQ(tk::ViewTester::colorAt(image, art.center() - QPointF(art.width() / 2 + 1, 0)).alpha(), 0);
   }
   NowPlayingSnapshot noArtist = snapshot();
   noArtist.artist.reset();
@@ -131,6 +152,21 @@ TEST_F(NowPlayingCardTest, ArtworkTitleAndIndicatorFollowTheLayoutTable) {
 
 TEST_F(NowPlayingCardTest, ThePillShowsOnlyArtworkTitleAndIndicatorAndTakesNoTaps) {
   show(snapshot(), 0.0);
+  // Every inked pixel at ratio 2 lies on one of the three.
+  const QImage image = tester_.paint(2.0);
+  const QRectF shown[] = {tester_.rectOf(tester_.findAllOfType<SlideSwap>()[0]),
+                          tester_.rectOf(tester_.findAllOfType<SlideSwap>()[1]),
+                          tester_.rectOf(tester_.findOfType<MorphIndicator>())};
+  int stray = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (qAlpha(image.pixel(x, y)) == 0) continue;
+      const QPointF at((x + 0.5) / 2.0, (y + 0.5) / 2.0);
+      stray += std::none_of(std::begin(shown), std::end(shown),
+                            [&at](const QRectF& r) { return r.adjusted(-1, -1, 1, 1).contains(at); });
+    }
+  }
+  EXPECT_EQ(stray, 0);
   for (const char* label : {"Previous track", "Pause", "Next track", "Audio Output: This Mac", "Mute"})
     EXPECT_FALSE(tester_.hasSemanticsLabel(label)) << label;
   EXPECT_EQ(textElement("The Lanterns"), nullptr);
@@ -316,17 +352,6 @@ TEST_F(NowPlayingCardTest, RetryAfterAFailedSwitchSelectsTheDeviceAgain) {
 }
 
 // ---- The artwork ----
-
-// A 64 px square of one colour as a player would send it, PNG encoded.
-std::shared_ptr<const tk::Bytes> solidArtwork(QColor color) {
-  QImage image(64, 64, QImage::Format_ARGB32);
-  image.fill(color);
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return std::make_shared<const tk::Bytes>(png.begin(), png.end());
-}
 
 TEST_F(NowPlayingCardTest, PausingGreysAndDarkensTheArtworkOver260MsAndPlayingBringsItBack) {
   NowPlayingSnapshot s = snapshot();
