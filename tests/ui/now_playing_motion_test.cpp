@@ -220,6 +220,15 @@ TEST_F(MorphIndicatorTest, PausingFreezesTheBarsThenCrossFadesToThePlayGlyph) {
   tester_.pumpAndSettle();
   EXPECT_FALSE(tester_.hasScheduledFrame()) << "a paused indicator asks for no frames";
   const QImage paused = tester_.paint(2.0);
+  // The first bar, clear of the glyph, keeps its height while it fades.
+  auto inkedRows = [](const QImage& image) {
+    std::vector<int> rows;
+    for (int y = 0; y < image.height(); ++y)
+      if (qAlpha(image.pixel(7, y)) > 0) rows.push_back(y);
+    return rows;
+  };
+  EXPECT_FALSE(inkedRows(atPause).empty());
+  EXPECT_EQ(inkedRows(halfway), inkedRows(atPause));
   const QColor barTop = tk::ViewTester::colorAt(atPause, {3.0, 7.5});
   EXPECT_GT(tk::ViewTester::colorAt(halfway, {3.0, 7.5}).alpha(), 0);
   EXPECT_LT(tk::ViewTester::colorAt(halfway, {3.0, 7.5}).alpha(), std::max(barTop.alpha(), 1));
