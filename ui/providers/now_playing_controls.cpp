@@ -309,9 +309,9 @@ tk::ViewPtr skipFifteen(bool forward, double size, QColor color) {
   auto arrow = tk::make<tk::Icon>(np_glyph::kSkipArrow, size, color);
   tk::ViewPtr turned = forward ? tk::ViewPtr(tk::Transform::scaleXY(-1.0, 1.0, arrow)) : tk::ViewPtr(arrow);
   auto figure = tk::make<tk::Text>(
-      "15", tk::TextStyle{.size = size * 0.36, .weight = 700, .color = color, .letterSpacing = -0.3 * size / 15.0});
-  // The figure sits in the lower middle of the ring, where the glyph leaves room.
-  auto placed = tk::make<tk::Align>(tk::Alignment{0.0, 0.32}, figure);
+      "15", tk::TextStyle{.size = size * 0.3, .weight = 700, .color = color, .letterSpacing = -0.3 * size / 15.0});
+  // The figure sits inside the ring, a little below its middle.
+  auto placed = tk::make<tk::Align>(tk::Alignment{0.0, 0.18}, figure);
   return tk::make<tk::SizedBox>(size, size, tk::make<tk::Stack>(std::vector<tk::ViewPtr>{turned, placed},
                                                                 tk::Alignment::center(), tk::StackFit::expand));
 }
