@@ -15,6 +15,9 @@ DesktopPlatform::DesktopPlatform(QApplication& app, tk::Scheduler& scheduler,
       locationServices_(scheduler),
       httpClient_(scheduler),
       bluetoothLE_(scheduler),
+      sessionMonitor_(scheduler),
+      lockCardPanel_(scheduler),
+      userPreferences_(platform::SettingsPreferencesStore::userSettingsFile(), preferences_),
       systemLogTool_(systemLogTool) {
   wifiClient_.setHasInterface(false);
 }
@@ -43,6 +46,9 @@ PlatformServices DesktopPlatform::services() {
       .accessibility = accessibility_,
       .scriptRunner = scriptRunner_,
       .eventMonitors = eventMonitors_,
+      // The lock-screen card's modules.
+      .sessionMonitor = sessionMonitor_,
+      .lockCardPanel = lockCardPanel_,
       .systemLogTool = systemLogTool_,
       // The status sources' modules.
       .powerSources = *powerSources_,
@@ -51,7 +57,7 @@ PlatformServices DesktopPlatform::services() {
       .httpClient = httpClient_,
       .bluetoothLE = bluetoothLE_,
       .bluetoothClassic = bluetoothClassic_,
-      .preferences = preferences_,
+      .preferences = userPreferences_,
       .resourcesFolder = NowPlayingAdapter::defaultResourcesFolder(),
   };
 }

@@ -22,7 +22,11 @@ class SimulatedHost {
  public:
   static constexpr const char* kNoUiLayer = "/nonexistent/libApp.so";
 
-  SimulatedHost() { ::testing_support::qtApp(); }
+  SimulatedHost() {
+    ::testing_support::qtApp();
+    // The card's window is apart from the panel's in the window server.
+    lockCardPanel.setWindowNumber(2);
+  }
   ~SimulatedHost() { host.reset(); }
 
   PlatformServices services() {
@@ -44,6 +48,9 @@ class SimulatedHost {
         .accessibility = accessibility,
         .scriptRunner = scripts,
         .eventMonitors = eventMonitors,
+        // The lock-screen card's modules.
+        .sessionMonitor = session,
+        .lockCardPanel = lockCardPanel,
         .systemLogTool = systemLog.tool,
         // The status sources' modules.
         .powerSources = powerSources,
@@ -110,6 +117,9 @@ class SimulatedHost {
   platform::SimulatedBluetoothLE bluetoothLE{scheduler};
   platform::SimulatedBluetoothClassic bluetoothClassic;
   platform::SimulatedPreferencesStore preferences;
+  // The lock-screen card's modules.
+  platform::SimulatedSessionMonitor session{scheduler};
+  platform::SimulatedPanelWindow lockCardPanel{scheduler};
   testing_support::TemporarySystemLog systemLog;
   std::vector<tk::MethodCall> hostCalls;
   std::unique_ptr<MainInterface> host;
