@@ -121,13 +121,13 @@ void LockCardChannel::handle(const tk::MethodCall& call, const tk::MethodResult&
     result.notImplemented();
     return;
   }
-  // Applied on a later turn, in the order received; the answer goes first.
-  if (hasOnlyTextKeys(call.arguments)) {
-    scheduler_.post(lifeGuard_.guard([this, update = call.arguments] {
-      apply(update, card_.model(), applications_, scheduler_.now());
-    }));
-  }
+  // Answered at once, whatever the argument; applied on a later turn, in the
+  // order received.
   result.success();
+  if (!hasOnlyTextKeys(call.arguments)) return;
+  scheduler_.post(lifeGuard_.guard([this, update = call.arguments] {
+    apply(update, card_.model(), applications_, scheduler_.now());
+  }));
 }
 
 void LockCardChannel::apply(const tk::Value& update, LockCardModel& model,
