@@ -13,6 +13,7 @@
 #include "platform/windows/screens.h"
 #include "platform/windows/window_server.h"
 #include "toolkit/motion/motion_settings.h"
+#include "toolkit/scheduling/frame_scheduler.h"
 #include "toolkit/testing/manual_scheduler.h"
 
 namespace runner::testing_support {
@@ -21,6 +22,14 @@ namespace runner::testing_support {
 // 1512 × 982 screen, an unlocked session and the built-in speakers. The card
 // is made, not started.
 class LockCardFixture {
+  // First in, last out: frames left by other tests are dropped before the
+  // card's view registers for its own.
+  struct FreshFrames {
+    FreshFrames() { tk::FrameScheduler::instance().reset(); }
+    ~FreshFrames() { tk::FrameScheduler::instance().reset(); }
+  };
+  FreshFrames freshFrames_;
+
  public:
   LockCardFixture() {
     ::testing_support::qtApp();
