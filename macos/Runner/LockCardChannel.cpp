@@ -100,7 +100,9 @@ void LockCardChannel::registerOn(tk::BinaryMessenger& messenger) {
   // 3. Each holds the channel weakly and sends nothing once it is gone.
   const std::weak_ptr<tk::MethodChannel> weak = channel_;
   const auto sendCommand = [weak](const tk::Value& argument) {
-    if (const auto channel = weak.lock()) channel->invokeMethodWithoutReply(std::string(keys::kCommandMethod), argument);
+    if (const auto channel = weak.lock()) {
+      channel->invokeMethodWithoutReply(std::string(keys::kCommandMethod), argument);
+    }
   };
   model.onCommand = [sendCommand](LockCardModel::Command command) {
     sendCommand(tk::Value(LockCardModel::rawValue(command)));

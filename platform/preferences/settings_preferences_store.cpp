@@ -36,8 +36,8 @@ SettingsPreferencesStore::SettingsPreferencesStore(QString settingsFile, const P
     : settingsFile_(std::move(settingsFile)), others_(others) {}
 
 QString SettingsPreferencesStore::userSettingsFile() {
-  return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Marovell"), QStringLiteral("Marovell"))
-      .fileName();
+  const QString name = QStringLiteral("Marovell");
+  return QSettings(QSettings::NativeFormat, QSettings::UserScope, name, name).fileName();
 }
 
 std::optional<PlistValue> SettingsPreferencesStore::value(std::string_view domain, std::string_view key) const {

@@ -33,7 +33,9 @@ class LockCardModelTest : public testing::Test {
   LockCardModel::OutputDevice headphones() const { return {kHeadphones, "AirPods Pro", Output::airpodsPro, false}; }
   std::size_t defaultOutputWrites() const {
     std::size_t count = 0;
-    for (const auto& write : audio.writes()) count += write.address.selector == platform::audio_property::kDefaultOutputDevice;
+    for (const auto& write : audio.writes()) {
+      count += write.address.selector == platform::audio_property::kDefaultOutputDevice;
+    }
     return count;
   }
   std::optional<platform::PropertyValue> defaultOutput() const {
