@@ -60,6 +60,8 @@ int main(int argc, char** argv) {
   runner::DesktopPlatform desktop(app, scheduler, logTool);
   // The demo's battery is the world's, not the machine's.
   platform::SimulatedPowerSources& powerSources = desktop.simulatePowerSources();
+  // The demo's settings are its own: the user's settings file is never read.
+  platform::SimulatedPreferencesStore& preferences = desktop.simulateProgramSettings();
   // The host finds the world's player through the demo's own adapter folder.
   demo::DemoPlayer player(scheduler, desktop.logger());
   runner::PlatformServices services = desktop.services();
@@ -76,7 +78,8 @@ int main(int argc, char** argv) {
                     desktop.runningApplications(), desktop.accessibility(), systemLog,
                     clockApp,
                     powerSources,               desktop.wifiClient(),        desktop.locationServices(),
-                    feedServer,                 desktop.bluetoothLE(),       desktop.bluetoothClassic()};
+                    feedServer,                 desktop.bluetoothLE(),       desktop.bluetoothClassic(),
+                    desktop.sessionMonitor(),   preferences,                 interface.lockScreenCard()};
   demo::setUpNowPlayingWorld(world);
   demo::addAllFacts(script, world);
   script.start();

@@ -20,6 +20,9 @@
 #include "platform/location/location_services.h"
 #include "platform/network/wifi_client.h"
 #include "platform/power/power_sources.h"
+#include "platform/preferences/preferences_store.h"
+#include "platform/session/session_monitor.h"
+#include "macos/Runner/LockScreenCard.h"
 #include "toolkit/scheduling/scheduler.h"
 
 namespace demo {
@@ -76,6 +79,11 @@ struct World {
   platform::CannedHttpServer& feedServer;
   platform::SimulatedBluetoothLE& bluetoothLE;
   platform::SimulatedBluetoothClassic& bluetoothClassic;
+  // The lock-screen card: the session's lock, sleep and wake, the program's
+  // own settings (the demo's, never the user's) and the card itself.
+  platform::SimulatedSessionMonitor& session;
+  platform::SimulatedPreferencesStore& preferences;
+  runner::LockScreenCard& lockScreenCard;
 };
 
 // The host's own facts: presses on the desktop and on the panel.
@@ -97,6 +105,10 @@ void addClockFacts(WorldScript& script, World& world);
 // and joins another; a trackpad's battery drops; a headset connects with its
 // logged battery level and disconnects.
 void addStatusFacts(WorldScript& script, World& world);
+// While the player plays, the user locks the screen; the screens sleep and
+// wake and the user unlocks; then the user hides the card's details, locks
+// and unlocks again, and shows them again.
+void addLockScreenFacts(WorldScript& script, World& world);
 // Every fact of the demo, in order of the sources.
 void addAllFacts(WorldScript& script, World& world);
 

@@ -27,6 +27,11 @@ platform::SimulatedPowerSources& DesktopPlatform::simulatePowerSources() {
   return simulatedPowerSources_;
 }
 
+platform::SimulatedPreferencesStore& DesktopPlatform::simulateProgramSettings() {
+  preferencesInUse_ = &preferences_;
+  return preferences_;
+}
+
 PlatformServices DesktopPlatform::services() {
   return PlatformServices{
       .scheduler = scheduler_,
@@ -57,7 +62,7 @@ PlatformServices DesktopPlatform::services() {
       .httpClient = httpClient_,
       .bluetoothLE = bluetoothLE_,
       .bluetoothClassic = bluetoothClassic_,
-      .preferences = userPreferences_,
+      .preferences = *preferencesInUse_,
       .resourcesFolder = NowPlayingAdapter::defaultResourcesFolder(),
   };
 }

@@ -80,6 +80,9 @@ class DesktopPlatform final {
   // From now on the host gets a simulated battery instead of the machine's
   // (the demo's world sets it); call before services().
   platform::SimulatedPowerSources& simulatePowerSources();
+  // From now on the host reads the program's own settings from the simulated
+  // store too, never the user's settings file (the demo); call before services().
+  platform::SimulatedPreferencesStore& simulateProgramSettings();
 
  private:
   tk::Scheduler& scheduler_;
@@ -114,6 +117,7 @@ class DesktopPlatform final {
   platform::SimulatedSessionMonitor sessionMonitor_;
   platform::QtPanelWindow lockCardPanel_;
   platform::SettingsPreferencesStore userPreferences_;
+  platform::PreferencesStore* preferencesInUse_{&userPreferences_};
   const platform::SystemLogTool& systemLogTool_;
 };
 
