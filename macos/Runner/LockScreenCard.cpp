@@ -149,14 +149,9 @@ void LockScreenCard::prepare(int attempt) {
 // 3.
 void LockScreenCard::makePanel() {
   platform::PanelWindow& panel = services_.panel;
-  // 1.
+  // 1. Non-activating, clear, kept when closed or the program deactivates.
   platform::PanelConfiguration configuration;
-  configuration.nonActivating = true;
-  configuration.opaque = false;
-  configuration.clearBackground = true;
   configuration.hasShadow = true;
-  configuration.releasedWhenClosed = false;
-  configuration.hidesOnDeactivate = false;
   configuration.level = platform::kStatusWindowLevel;
   configuration.collectionBehavior =
       platform::collection_behavior::kCanJoinAllSpaces | platform::collection_behavior::kStationary |

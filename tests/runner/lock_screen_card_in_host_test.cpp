@@ -10,6 +10,7 @@
 
 #include "channels/lock_card_keys.h"
 #include "desktop_host.h"
+#include "recording_messenger.h"
 #include "simulated_host.h"
 #include "toolkit/channels/method_channel.h"
 #include "toolkit/engine/root_view_widget.h"
@@ -19,14 +20,7 @@
 namespace runner {
 namespace {
 
-class RecordingMessenger final : public tk::BinaryMessenger {
- public:
-  void send(std::string_view, tk::Bytes, tk::BinaryReply) override {}
-  void setMessageHandler(std::string_view channel, tk::BinaryMessageHandler handler) override {
-    if (handler) channels.emplace_back(channel);
-  }
-  std::vector<std::string> channels;
-};
+using testing_support::RecordingMessenger;
 
 class LockScreenCardInHostTest : public testing::Test, protected SimulatedHost {
  protected:
