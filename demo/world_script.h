@@ -105,6 +105,10 @@ void addClockFacts(WorldScript& script, World& world);
 // and joins another; a trackpad's battery drops; a headset connects with its
 // logged battery level and disconnects.
 void addStatusFacts(WorldScript& script, World& world);
+// After the call, the Clock app and the status facts: the player plays a
+// track without artwork, a podcast app takes the session with a paused episode while the player still sounds, the
+// player falls silent, and the podcast app plays its episode.
+void addMediaSessionFacts(WorldScript& script, World& world);
 // While the player plays, the user locks the screen; the screens sleep and
 // wake and the user unlocks; then the user hides the card's details, locks
 // and unlocks again, and shows them again.
