@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "channels/lock_card_keys.h"
+#include "demo/demo_player.h"
 #include "desktop_host.h"
 #include "recording_messenger.h"
 #include "simulated_host.h"
@@ -118,6 +119,46 @@ TEST(LockScreenCardOnTheDesktopTest, TheCardsWindowIsAFramelessTransparentWindow
     EXPECT_EQ(window.frame(), frame);
     EXPECT_EQ(widget.size(), QSize(440, 210));
     EXPECT_EQ(window.contentView(), &host.interface.lockScreenCard().hostingView());
+  }
+  tk::FrameScheduler::instance().reset();
+}
+
+TEST(LockScreenCardWithTheDemoPlayerTest, ThePlayersTrackReachesTheCardThroughTheUiLayer) {
+  using namespace std::chrono_literals;
+  tk::ManualScheduler scheduler;
+  tk::ScopedScheduler scoped(scheduler);
+  tk::FrameScheduler::instance().reset();
+  {
+    platform::MemoryLogger logger;
+    demo::DemoPlayer player(scheduler, logger);
+    ASSERT_TRUE(player.resourcesFolder());
+    testing_support::TemporarySystemLog systemLog;
+    DesktopPlatform desktop(::testing_support::qtApp(), scheduler, systemLog.tool);
+    desktop.simulateProgramSettings();
+    desktop.runningApplications().setInstalled(demo::DemoPlayer::kBundleIdentifier, demo::DemoPlayer::kAppPath);
+    PlatformServices services = desktop.services();
+    services.resourcesFolder = player.resourcesFolder();
+    MainInterface interface(services);
+    interface.load();
+    ASSERT_TRUE(interface.panel().hostViewController()->engine().errorString().isEmpty());
+
+    player.play(0);
+    LockCardModel& model = interface.lockScreenCard().model();
+    const auto arrived = [&] { return model.hasPlayer() && model.title() == "Harbour Lights"; };
+    for (int i = 0; i < 300 && !arrived(); ++i) {
+      scheduler.advance(50ms);
+      scheduler.runUntil(arrived, 50ms);
+    }
+    ASSERT_TRUE(arrived());
+    EXPECT_EQ(model.artist(), "The Quiet Tides");
+    EXPECT_EQ(model.sourceName(), "Tunes");
+    EXPECT_TRUE(model.isPlaying());
+    EXPECT_EQ(model.duration(), 214.0);
+
+    desktop.sessionMonitor().lock();
+    scheduler.advance(2s);
+    EXPECT_TRUE(model.presented());
+    EXPECT_EQ(desktop.lockCardPanel().widget().windowOpacity(), 1);
   }
   tk::FrameScheduler::instance().reset();
 }
