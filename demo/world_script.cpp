@@ -344,6 +344,7 @@ void addAllFacts(WorldScript& script, World& world) {
   addClockFacts(script, world);
   addStatusFacts(script, world);
   addMediaSessionFacts(script, world);
+  addFileSourceFacts(script, world);
   addLockScreenFacts(script, world);
 }
 

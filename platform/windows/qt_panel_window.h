@@ -39,6 +39,8 @@ class QtPanelWindow final : public PanelWindow {
   void invalidateShadow() override {}
   void registerForDraggedTypes(const QStringList& types) override;
   void setDragDestination(DragDestination* destination) override;
+  bool hasCurrentEvent() const override;
+  bool beginDragOut(DragOutItem item, QObject* source, DragOutHandlers handlers) override;
 
   // The top-level widget, for tests that look at the real window.
   QWidget& widget();
@@ -46,6 +48,7 @@ class QtPanelWindow final : public PanelWindow {
  private:
   class Widget;
   void applyFrame(const QRectF& frame);
+  void runDragOut(DragOutItem item, QObject* source);
 
   std::unique_ptr<Widget> widget_;
   PanelConfiguration configuration_;
@@ -53,6 +56,9 @@ class QtPanelWindow final : public PanelWindow {
   double alpha_{1};
   bool ignoresMouse_{false};
   FrameAnimator animator_;
+  tk::Scheduler& scheduler_;
+  // Last: a drag-out begun on a later turn checks it first.
+  tk::LifeGuard lifeGuard_;
 };
 
 }  // namespace platform
