@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "toolkit/foundation/value.h"
+#include "toolkit/motion/curves.h"
+#include "toolkit/views/view.h"
+
+namespace ui::file_cards {
+
+// Pieces the transfer, shelf and screenshot cards share.
+
+inline const QColor kWhite{255, 255, 255};
+inline const QColor kDimWhite{255, 255, 255, 153};    // 60 %
+inline const QColor kFaintWhite{255, 255, 255, 97};   // 38 %
+inline const QColor kTrackWhite{255, 255, 255, 46};   // 18 %
+inline const QColor kSystemGreen{0x30, 0xD1, 0x58};
+
+inline QString qs(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// clamp((x - a) / (b - a), 0, 1).
+double window(double x, double a, double b);
+double clamp01(double x);
+
+// The recurring curves: settling, a slight overshoot, snapping shut.
+const tk::CurvePtr& smoothCurve();
+const tk::CurvePtr& backOutCurve();
+const tk::CurvePtr& snapCurve();
+
+// A Material glyph, white unless told otherwise.
+tk::ViewPtr glyph(std::string_view name, double size, QColor color = kWhite);
+
+// A bar with rounded ends showing `fraction` on a faint track, or, without
+// one, a segment sweeping across it for as long as it is shown.
+class TransferBar final : public tk::StatefulView {
+ public:
+  TransferBar(std::optional<double> fraction, double height, QColor color = kWhite)
+      : fraction(fraction), height(height), color(color) {}
+  std::unique_ptr<tk::StateBase> createState() const override;
+
+  std::optional<double> fraction;
+  double height;
+  QColor color;
+};
+
+// The image encoded in `bytes`, null when they do not decode. The last few
+// answers are kept by content, so a view rebuilt with an equal copy of the
+// same bytes does not decode them again.
+std::shared_ptr<const QImage> decodedImage(const tk::Bytes& bytes);
+
+}  // namespace ui::file_cards
