@@ -8,6 +8,7 @@
 
 #include "channels/downloads_keys.h"
 #include "toolkit/channels/method_channel.h"
+#include "ui/providers/byte_request.h"
 #include "ui/providers/checked_number.h"
 #include "ui/providers/parsed_stream.h"
 #include "ui/providers/wire_fields.h"
@@ -127,18 +128,6 @@ std::optional<DownloadEvent> readFinished(const tk::Value& message) {
 
 using IconRequest = tk::Future<std::optional<tk::Bytes>>;
 
-// Sends `method` and ends with the reply's bytes, or nothing on any failure
-// and on a reply of another kind.
-IconRequest requestIcon(std::string_view method, const tk::Value& argument) {
-  tk::MethodChannel channel(uiMessenger(), std::string(keys::kControlChannel));
-  tk::Promise<std::optional<tk::Bytes>> answer;
-  channel.invokeMethod(std::string(method), argument).then([answer](const tk::Result<tk::Value>& reply) {
-    const tk::Bytes* bytes = reply.ok() ? reply.value().toBytes() : nullptr;
-    answer.succeed(bytes ? std::optional<tk::Bytes>(*bytes) : std::nullopt);
-  });
-  return answer.future();
-}
-
 // The process-wide icon requests. They belong to the messenger they were
 // asked on: a new messenger (a test's own) starts with none.
 struct IconCache {
@@ -225,14 +214,14 @@ tk::Future<std::optional<tk::Bytes>> DownloadControl::fileIcon(std::string_view 
   std::string extension = fileIconExtension(name);
   auto& requests = iconCache().byExtension;
   if (auto found = requests.find(extension); found != requests.end()) return found->second;
-  IconRequest request = requestIcon(keys::kFileIconMethod, tk::Value(extension));
+  IconRequest request = requestBytes(keys::kControlChannel, keys::kFileIconMethod, tk::Value(extension));
   requests.emplace(std::move(extension), request);
   return request;
 }
 
 tk::Future<std::optional<tk::Bytes>> DownloadControl::finderIcon() {
   IconCache& cache = iconCache();
-  if (!cache.finder) cache.finder = requestIcon(keys::kFinderIconMethod, tk::Value());
+  if (!cache.finder) cache.finder = requestBytes(keys::kControlChannel, keys::kFinderIconMethod);
   return *cache.finder;
 }
 
