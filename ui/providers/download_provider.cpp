@@ -11,6 +11,7 @@
 #include "ui/providers/byte_request.h"
 #include "ui/providers/checked_number.h"
 #include "ui/providers/parsed_stream.h"
+#include "ui/providers/strict_fields.h"
 #include "ui/providers/wire_fields.h"
 #include "ui/ui_messenger.h"
 
@@ -30,44 +31,6 @@ constexpr std::array<std::pair<TransferOperation, std::string_view>, 8> kOperati
     {TransferOperation::other, keys::kOperationOther},
 }};
 
-// A reader of one message: a value of the wrong kind under a known key sets
-// `failed`, and the caller then drops the whole message.
-struct FieldReader {
-  const tk::Value& map;
-  bool failed{false};
-
-  bool flag(std::string_view key) {
-    std::optional<bool> b = wire::booleanOr(map, key, false);
-    if (!b) failed = true;
-    return b.value_or(false);
-  }
-
-  // A count the host truncates; it must be a number whose integer part fits.
-  std::optional<std::int64_t> count(std::string_view key) {
-    const tk::Value* v = wire::present(map, key);
-    if (!v) return std::nullopt;
-    std::optional<std::int64_t> n = truncatedInteger(*v);
-    if (!n) failed = true;
-    return n;
-  }
-
-  std::optional<double> real(std::string_view key) {
-    const tk::Value* v = wire::present(map, key);
-    if (!v) return std::nullopt;
-    std::optional<double> d = v->toDouble();
-    if (!d) failed = true;
-    return d;
-  }
-
-  std::optional<std::string> text(std::string_view key) {
-    const tk::Value* v = wire::present(map, key);
-    if (!v) return std::nullopt;
-    if (const std::string* s = v->toString()) return *s;
-    failed = true;
-    return std::nullopt;
-  }
-};
-
 // 0..1, where a negative value or -0 gives +0 and NaN gives 1 (std::clamp
 // keeps both as they are).
 double clampedFraction(double f) {
@@ -81,7 +44,7 @@ std::optional<DownloadTransfer> readTransfer(const tk::Value& element, bool& fai
   const std::string* id = wire::text(element, keys::kId);
   const std::string* name = wire::text(element, keys::kName);
   if (!id || !name) return std::nullopt;
-  FieldReader read{element};
+  wire::StrictFields read{element};
   DownloadTransfer t;
   t.id = *id;
   t.name = *name;
@@ -114,7 +77,7 @@ std::optional<DownloadEvent> readActive(const tk::Value& message) {
 std::optional<DownloadEvent> readFinished(const tk::Value& message) {
   const std::string* name = wire::text(message, keys::kName);
   if (!name) return std::nullopt;
-  FieldReader read{message};
+  wire::StrictFields read{message};
   DownloadFinished f;
   f.name = *name;
   f.operation = transferOperationFrom(message.find(keys::kOperation));

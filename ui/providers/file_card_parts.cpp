@@ -13,6 +13,7 @@
 #include "toolkit/views/image_view.h"
 #include "toolkit/views/layout_views.h"
 #include "toolkit/views/paint_views.h"
+#include "toolkit/views/path_metrics.h"
 
 namespace ui::file_cards {
 namespace {
@@ -114,6 +115,17 @@ tk::ViewPtr glyph(std::string_view name, double size, QColor color) {
 }
 
 std::unique_ptr<tk::StateBase> TransferBar::createState() const { return std::make_unique<TransferBarState>(); }
+
+QPainterPath dashesAlong(const QPainterPath& path, double dash, double period, double start) {
+  const tk::PathMetrics metrics(path);
+  QPainterPath dashes;
+  if (period <= 0) return dashes;
+  for (double from = start; from < metrics.length(); from += period) {
+    const double to = std::min(from + dash, metrics.length());
+    if (to > 0) dashes.addPath(metrics.extract(std::max(from, 0.0), to));
+  }
+  return dashes;
+}
 
 std::shared_ptr<const QImage> decodedImage(const tk::Bytes& bytes) {
   struct Entry {

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainterPath>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -49,6 +50,10 @@ class TransferBar final : public tk::StatefulView {
   double height;
   QColor color;
 };
+
+// Dashes `dash` long every `period` along `path`, the first starting at
+// `start` (negative: it begins cut), each cut at the path's end.
+QPainterPath dashesAlong(const QPainterPath& path, double dash, double period, double start);
 
 // The image encoded in `bytes`, null when they do not decode. The last few
 // answers are kept by content, so a view rebuilt with an equal copy of the
