@@ -53,6 +53,22 @@ class BarPainter final : public tk::CustomPainter {
   QColor color_;
 };
 
+class RenderLayerOpacity final : public tk::RenderBox {
+ public:
+  double opacity{1};
+  void paint(QPainter& painter) const override {
+    if (opacity <= 0) return;
+    if (opacity >= 1) {
+      paintChildren(painter);
+      return;
+    }
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
+    tk::paintLayer(painter, bounds(), [this](QPainter& layer) { paintChildren(layer); }, {});
+    painter.restore();
+  }
+};
+
 class TransferBarState final : public tk::State<TransferBar> {
  public:
   void initState() override {
@@ -113,6 +129,9 @@ const tk::CurvePtr& snapCurve() {
 tk::ViewPtr glyph(std::string_view name, double size, QColor color) {
   return tk::make<tk::Icon>(tk::IconFont::material, qs(name), size, color);
 }
+
+std::unique_ptr<tk::RenderBox> LayerOpacity::createRenderBox() const { return std::make_unique<RenderLayerOpacity>(); }
+void LayerOpacity::updateRenderBox(tk::RenderBox& box) const { static_cast<RenderLayerOpacity&>(box).opacity = opacity; }
 
 std::unique_ptr<tk::StateBase> TransferBar::createState() const { return std::make_unique<TransferBarState>(); }
 

@@ -10,6 +10,7 @@
 
 #include "toolkit/foundation/value.h"
 #include "toolkit/motion/curves.h"
+#include "toolkit/views/element.h"
 #include "toolkit/views/view.h"
 
 namespace ui::file_cards {
@@ -37,6 +38,18 @@ const tk::CurvePtr& snapCurve();
 
 // A Material glyph, white unless told otherwise.
 tk::ViewPtr glyph(std::string_view name, double size, QColor color = kWhite);
+
+// Fades its child by `opacity` as one picture: the child is painted into a
+// layer that is then drawn faded. Text drawn with a partial painter opacity
+// is rasterised as outlines, which costs several times more than the layer.
+class LayerOpacity final : public tk::SingleChildRenderObjectView {
+ public:
+  LayerOpacity(double opacity, tk::ViewPtr child) : tk::SingleChildRenderObjectView(std::move(child)), opacity(opacity) {}
+  std::unique_ptr<tk::RenderBox> createRenderBox() const override;
+  void updateRenderBox(tk::RenderBox& box) const override;
+
+  double opacity;
+};
 
 // A bar with rounded ends showing `fraction` on a faint track, or, without
 // one, a segment sweeping across it for as long as it is shown.

@@ -47,7 +47,7 @@ tk::ViewPtr placed(double left, double top, std::optional<double> right, std::op
 }
 
 tk::ViewPtr faded(double opacity, double dy, tk::ViewPtr child) {
-  return tk::make<tk::Opacity>(clamp01(opacity), tk::Transform::translate(0, dy, std::move(child)));
+  return tk::make<LayerOpacity>(clamp01(opacity), tk::Transform::translate(0, dy, std::move(child)));
 }
 
 // ---- Marks ----
