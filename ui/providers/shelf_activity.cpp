@@ -532,7 +532,7 @@ class ShelfExpanded final : public tk::StatelessView {
       return tk::make<StagedControls>(tk::make<Arrives>(140, 220, 0, 1, tk::Curves::easeOutCubic, std::move(v)));
     };
     const QString hint = hintOf(s);
-    tk::ViewPtr hintLine = tk::make<tk::AnimatedSwitcher>(
+    auto hintSwitch = std::make_shared<tk::AnimatedSwitcher>(
         tk::makeKeyed<tk::Align>(tk::Key(hint), tk::Alignment::centerLeft(),
                                  tk::make<tk::Text>(hint, tk::TextStyle{.size = 12, .color = kFaintWhite}, 1, true)),
         tk::milliseconds(150), tk::AnimatedSwitcher::fadeTransition,
@@ -541,6 +541,9 @@ class ShelfExpanded final : public tk::StatelessView {
           all.push_back(current);
           return tk::make<tk::Stack>(std::move(all), tk::Alignment::centerLeft());
         });
+    hintSwitch->switchInCurve = tk::Curves::easeOut;
+    hintSwitch->switchOutCurve = tk::Curves::easeOut;
+    tk::ViewPtr hintLine = hintSwitch;
     tk::ViewPtr texts = tk::make<tk::Column>(
         std::vector<tk::ViewPtr>{textArrives(oneLine(nameOf(s), tk::TextStyle{.size = 15, .weight = 600, .color = kWhite})),
                                  vgap(2), textArrives(oneLine(qs(shelfDetailLine(s)), tk::TextStyle{.size = 13, .color = kDimWhite})),
