@@ -263,6 +263,18 @@ TEST_F(ScreenshotCardTest, ASecondScreenshotPlaysTheOldFaceOut) {
   EXPECT_FALSE(tester_.hasText("first"));
 }
 
+TEST_F(ScreenshotCardTest, TheFaceKeepsItsButtonWhileTheOldFaceLeaves) {
+  show(shot("first"));
+  tester_.pumpAndSettle();
+  tester_.tap(finderButton());
+  tester_.pump();
+  ASSERT_TRUE(showsIcon("check"));
+  show(shot("second"));
+  tester_.pump(tk::milliseconds(50));
+  EXPECT_TRUE(showsIcon("check"));
+  EXPECT_EQ(count("finderIcon"), 1);
+}
+
 TEST_F(ScreenshotCardTest, ExitsLeaveNothingRunning) {
   for (ScreenshotExit exit : {ScreenshotExit::deleted, ScreenshotExit::draggedOut}) {
     tester_.pumpView(tk::SizedBox::shrink());

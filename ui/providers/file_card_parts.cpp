@@ -126,6 +126,12 @@ const tk::CurvePtr& snapCurve() {
   return curve;
 }
 
+tk::ViewPtr keyedFill(const char* key, tk::ViewPtr child) {
+  auto filled = tk::Positioned::fill(std::move(child));
+  filled->setKey(tk::Key(key));
+  return filled;
+}
+
 tk::ViewPtr glyph(std::string_view name, double size, QColor color) {
   return tk::make<tk::Icon>(tk::IconFont::material, qs(name), size, color);
 }

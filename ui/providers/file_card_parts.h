@@ -36,6 +36,10 @@ const tk::CurvePtr& smoothCurve();
 const tk::CurvePtr& backOutCurve();
 const tk::CurvePtr& snapCurve();
 
+// `child` filling a Stack, keyed so that layers coming and going beside it
+// never take its state.
+tk::ViewPtr keyedFill(const char* key, tk::ViewPtr child);
+
 // A Material glyph, white unless told otherwise.
 tk::ViewPtr glyph(std::string_view name, double size, QColor color = kWhite);
 

@@ -453,7 +453,7 @@ class ScreenshotMorphState final : public tk::State<ScreenshotMorph> {
     if (replaced_) {
       const double p = reduced ? replace_->value() : window(replace_->value() * kReplaceMs, 0, 130);
       const double e = snapCurve()->transform(p);
-      layers.push_back(tk::Positioned::fill(tk::make<tk::IgnorePointer>(
+      layers.push_back(keyedFill("outgoing-face", tk::make<tk::IgnorePointer>(
           faded(1 - e, reduced ? 0 : 7 * e, tk::Transform::scale(reduced ? 1 : 1 - 0.06 * e, face(*replaced_, t, g.width, {}))))));
     }
     // 2. The face.
@@ -462,21 +462,21 @@ class ScreenshotMorphState final : public tk::State<ScreenshotMorph> {
     Entrance entrance = [this](tk::ViewPtr child, double start, double d, double dy, double sf, const tk::CurvePtr& c) {
       return in(std::move(child), start, d, dy, sf, c);
     };
-    layers.push_back(tk::Positioned::fill(tk::make<tk::Opacity>(
+    layers.push_back(keyedFill("face", tk::make<tk::Opacity>(
         exitFade, tk::make<tk::AnimatedOpacity>(
                       s.pendingDelete ? 0.0 : dragging ? 0.42 : 1.0, faceDuration,
                       tk::make<tk::AnimatedScale>(dragging && !reduced ? 0.94 : 1.0, faceDuration, face(s, t, g.width, entrance), smoothCurve()),
                       smoothCurve()))));
     // 3. The delete face.
     const double x = s.exit == ScreenshotExit::deleted ? snapCurve()->transform(window(exitMs / kExitMs * 340, 35, 185)) : 0.0;
-    layers.push_back(tk::Positioned::fill(tk::make<tk::IgnorePointer>(tk::make<tk::AnimatedOpacity>(
+    layers.push_back(keyedFill("delete-face", tk::make<tk::IgnorePointer>(tk::make<tk::AnimatedOpacity>(
         s.pendingDelete ? 1.0 : 0.0, ms(s.pendingDelete ? 180 : 120),
         tk::make<tk::Opacity>(1 - x, tk::Transform::scale(reduced ? 1 : 1 - 0.12 * x, deleteFace(t, g.radius, lid_->value())))))));
     // 4. The dashed slot.
-    layers.push_back(tk::Positioned::fill(tk::make<tk::IgnorePointer>(tk::make<tk::AnimatedOpacity>(
+    layers.push_back(keyedFill("slot", tk::make<tk::IgnorePointer>(tk::make<tk::AnimatedOpacity>(
         dragging ? 1.0 : 0.0, ms(120), tk::make<tk::CustomPaint>(std::make_shared<DashedSlotPainter>(g.radius))))));
     // 5. The check beat.
-    if (s.exit == ScreenshotExit::draggedOut) layers.push_back(tk::Positioned::fill(tk::make<tk::IgnorePointer>(checkBeat(exitMs, reduced))));
+    if (s.exit == ScreenshotExit::draggedOut) layers.push_back(keyedFill("check", tk::make<tk::IgnorePointer>(checkBeat(exitMs, reduced))));
 
     tk::GestureDetector::Gestures gestures;
     if (!dragging && s.exit == ScreenshotExit::none) gestures.onPanStart = [](const tk::PointerDetails&) { ScreenshotControl::startDragOut(); };

@@ -845,19 +845,19 @@ class ShelfContentState final : public tk::State<ShelfContent> {
     }
     // 3.
     std::vector<tk::ViewPtr> layers = {
-        tk::Positioned::fill(tk::make<ArrivalAnimated>(
+        keyedFill("item", tk::make<ArrivalAnimated>(
             ShelfItemIdentity::of(s), memory_.arrival,
             tk::make<PayloadFx>(s.isDragging, s.pendingDelete, plainContent(s, expanded)))),
-        tk::Positioned::fill(deleteLayer(s.pendingDelete && !s.isCopying, expanded)),
-        tk::Positioned::fill(dashLayer(s.isDragging && !s.pendingDelete)),
+        keyedFill("delete", deleteLayer(s.pendingDelete && !s.isCopying, expanded)),
+        keyedFill("dash", dashLayer(s.isDragging && !s.pendingDelete)),
     };
     if (memory_.copyMorph) {
-      layers.push_back(tk::Positioned::fill(copyMorphOverlay(*memory_.copyMorph, expanded, [this] {
+      layers.push_back(keyedFill("copy-morph", copyMorphOverlay(*memory_.copyMorph, expanded, [this] {
         if (mounted()) setState([this] { memory_.copyMorph.reset(); });
       })));
     }
     if (memory_.replaced) {
-      layers.push_back(tk::Positioned::fill(replaceOverlay(*memory_.replaced, expanded, [this] {
+      layers.push_back(keyedFill("replace", replaceOverlay(*memory_.replaced, expanded, [this] {
         if (mounted()) setState([this] { memory_.replaced.reset(); });
       })));
     }
