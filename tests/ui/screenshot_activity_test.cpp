@@ -11,6 +11,7 @@
 #include "toolkit/channels/method_channel.h"
 #include "toolkit/motion/motion_settings.h"
 #include "toolkit/testing/manual_scheduler.h"
+#include "toolkit/motion/implicit_animations.h"
 #include "toolkit/views/layout_views.h"
 #include "ui/ui_messenger.h"
 
@@ -273,6 +274,29 @@ TEST_F(ScreenshotCardTest, TheFaceKeepsItsButtonWhileTheOldFaceLeaves) {
   tester_.pump(tk::milliseconds(50));
   EXPECT_TRUE(showsIcon("check"));
   EXPECT_EQ(count("finderIcon"), 1);
+}
+
+TEST_F(ScreenshotCardTest, ADragShrinksTheFaceExceptUnderReducedMotion) {
+  for (bool reduced : {false, true}) {
+    tk::MotionSettings::setReduceMotion(reduced);
+    tester_.pumpView(tk::SizedBox::shrink());
+    ScreenshotSnapshot s = shot("a");
+    s.isDragging = true;
+    show(s);
+    bool shrunk = false;
+    for (tk::Element* e : tester_.findAllOfType<tk::AnimatedScale>())
+      shrunk = shrunk || static_cast<const tk::AnimatedScale&>(*e->view()).scale == 0.94;
+    EXPECT_EQ(shrunk, !reduced) << reduced;
+  }
+}
+
+TEST_F(ScreenshotCardTest, UnderReducedMotionThePartsOnlyFadeIn) {
+  tk::MotionSettings::setReduceMotion(true);
+  show(shot("a"));
+  tester_.pump(tk::milliseconds(160));
+  const QImage faded = tester_.paint();
+  tester_.pumpAndSettle();
+  EXPECT_EQ(faded, tester_.paint()) << "whole after 150 ms";
 }
 
 TEST_F(ScreenshotCardTest, ExitsLeaveNothingRunning) {
