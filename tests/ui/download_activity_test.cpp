@@ -4,11 +4,13 @@
 
 #include "channels/downloads_keys.h"
 #include "tests/ui/activity_mount.h"
+#include "tests/ui/png_bytes.h"
 #include "toolkit/channels/message_bus.h"
 #include "toolkit/channels/method_channel.h"
 #include "toolkit/testing/manual_scheduler.h"
 #include "toolkit/views/layout_views.h"
 #include "toolkit/views/text.h"
+#include "toolkit/views/image_view.h"
 #include "ui/ui_messenger.h"
 
 namespace ui {
@@ -34,7 +36,11 @@ class DownloadCardTest : public ::testing::Test {
     setUiMessenger(&bus_.ui());
     control_.setMethodCallHandler([this](const tk::MethodCall& call, tk::MethodResult result) {
       log_.push_back(call.method + " " + call.arguments.debugString());
-      result.success();
+      if (call.method == "fileIcon" && call.arguments == tk::Value("png")) {
+        result.success(tk::Value(pngBytes(8, 8)));
+      } else {
+        result.success();
+      }
     });
   }
   ~DownloadCardTest() override {
@@ -143,6 +149,17 @@ TEST_F(DownloadCardTest, PausedIndeterminateAndButtonlessTransfers) {
   fixed.isCancellable = false;
   showTransfers({fixed}, true);
   EXPECT_EQ(shownIconNames(tester_), (std::vector<QString>{"arrow_downward"}));
+}
+
+TEST_F(DownloadCardTest, TheFileIconReplacesTheFallbackOnceTheHostAnswers) {
+  showTransfers({transfer("t1", "photo.PNG", 0.2)}, false);
+  settle();
+  EXPECT_TRUE(shownIconNames(tester_).empty());
+  EXPECT_EQ(tester_.findAllOfType<tk::Image>().size(), 1u);
+  showTransfers({transfer("t1", "notes.txt", 0.2)}, false);
+  settle();
+  EXPECT_TRUE(tester_.findAllOfType<tk::Image>().empty());
+  EXPECT_EQ(shownIconNames(tester_), (std::vector<QString>{"arrow_downward"})) << "a new name asks anew; no icon for txt";
 }
 
 TEST_F(DownloadCardTest, AnEmptyListShowsNothing) {

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QImage>
 
 #include "channels/screenshot_keys.h"
 #include "tests/ui/activity_mount.h"
+#include "tests/ui/png_bytes.h"
 #include "toolkit/channels/message_bus.h"
 #include "toolkit/channels/method_channel.h"
 #include "toolkit/motion/motion_settings.h"
@@ -99,16 +98,6 @@ TEST(ScreenshotActivity, Marks) {
   EXPECT_LT(ScreenshotCheckBeat::at(400, false).lift, 0);
 }
 
-tk::Bytes png(int width, int height) {
-  QImage image(width, height, QImage::Format_ARGB32);
-  image.fill(QColor(200, 40, 40));
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return tk::Bytes(bytes.begin(), bytes.end());
-}
-
 class ScreenshotCardTest : public ::testing::Test {
  protected:
   ScreenshotCardTest() : tester_(scheduler_), bus_(scheduler_), control_(bus_.host(), std::string(screenshot::kControlChannel)) {
@@ -180,7 +169,7 @@ TEST_F(ScreenshotCardTest, PillShowsOnlyTheThumbnailAndName) {
   EXPECT_FALSE(tester_.hasText("Show in Finder"));
   EXPECT_TRUE(showsIcon("image"));
   ScreenshotSnapshot withThumb = shot("b", 1920, 1080);
-  withThumb.thumbnailPng = png(192, 108);
+  withThumb.thumbnailPng = pngBytes(192, 108);
   tester_.pumpView(tk::SizedBox::shrink());
   show(withThumb, 0);
   EXPECT_FALSE(showsIcon("image"));
@@ -242,7 +231,7 @@ TEST_F(ScreenshotCardTest, TheFinderIconIsAskedOnceWhilePendingAndAgainAfterNoth
   show(shot("a"));
   tester_.pumpAndSettle();
   EXPECT_EQ(count("finderIcon"), 2);
-  iconReplies_.back().success(tk::Value(png(30, 30)));
+  iconReplies_.back().success(tk::Value(pngBytes(30, 30)));
   scheduler_.runPending();
   tester_.pumpAndSettle();
   EXPECT_FALSE(showsIcon("folder_open"));
