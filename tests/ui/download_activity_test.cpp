@@ -97,6 +97,7 @@ TEST_F(DownloadCardTest, TheRecordsOfBothCards) {
 
 TEST_F(DownloadCardTest, ASingleTransferShowsItsDetailsAndButtons) {
   showTransfers({transfer("t1", "Report.pdf", 0.42)}, true);
+  EXPECT_TRUE(tester_.pumpAndSettle()) << "a known fraction draws no frames while it stays";
   EXPECT_TRUE(tester_.hasText("Downloading"));
   EXPECT_TRUE(tester_.hasText("Report.pdf"));
   EXPECT_TRUE(tester_.hasText("4.2 MB of 10.0 MB"));

@@ -220,7 +220,7 @@ TEST_F(ShelfCardTest, ShowsACopyAndAHeldItem) {
   ShelfSnapshot file = holding("a.pdf");
   file.kindDescription = "PDF document";
   show(file);
-  tester_.pumpAndSettle();
+  EXPECT_TRUE(tester_.pumpAndSettle()) << "a held item draws no frames once it has arrived";
   EXPECT_TRUE(tester_.hasText("a.pdf"));
   EXPECT_TRUE(tester_.hasText("PDF document · 1.5 KB"));
   EXPECT_TRUE(tester_.hasText("Drag to copy or open"));
