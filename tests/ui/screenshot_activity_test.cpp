@@ -11,6 +11,7 @@
 #include "toolkit/motion/motion_settings.h"
 #include "toolkit/testing/manual_scheduler.h"
 #include "toolkit/motion/implicit_animations.h"
+#include "toolkit/views/image_view.h"
 #include "toolkit/views/layout_views.h"
 #include "ui/ui_messenger.h"
 
@@ -173,6 +174,21 @@ TEST_F(ScreenshotCardTest, PillShowsOnlyTheThumbnailAndName) {
   tester_.pumpView(tk::SizedBox::shrink());
   show(withThumb, 0);
   EXPECT_FALSE(showsIcon("image"));
+}
+
+TEST_F(ScreenshotCardTest, TheThumbnailCoversThePillsSquareAndFitsTheCard) {
+  ScreenshotSnapshot s = shot("a", 1920, 1080);
+  s.thumbnailPng = pngBytes(192, 108);
+  for (auto [t, size] : {std::pair<double, QSizeF>{0, QSizeF(42.67, 24)}, {1, QSizeF(112, 63)}}) {
+    tester_.pumpView(tk::SizedBox::shrink());
+    show(s, t);
+    tester_.pumpAndSettle();
+    auto images = tester_.findAllOfType<tk::Image>();
+    ASSERT_EQ(images.size(), 1u) << t;
+    const QRectF drawn = tester_.rectOf(images.front());
+    EXPECT_NEAR(drawn.width(), size.width(), 0.01) << t;
+    EXPECT_NEAR(drawn.height(), size.height(), 0.01) << t;
+  }
 }
 
 TEST_F(ScreenshotCardTest, TheCursorIsAnOpenHandAndClosedWhileDragging) {

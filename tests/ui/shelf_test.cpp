@@ -278,8 +278,15 @@ TEST_F(ShelfCardTest, ADraggedOutExitShowsItsCheckAndEndsOnceAt470Ms) {
   tester_.pumpAndSettle();
   show(empty(ShelfEmptyReason::draggedOut));
   const tk::MonoTime start = scheduler_.monotonicNow();
-  EXPECT_EQ(tester_.findAllOfType<CheckPop>().size(), 1u);
-  tester_.pump(tk::milliseconds(460));
+  auto greenAtTheBadge = [this] {
+    const QColor c = tester_.colorAt(tester_.paint(), {180, 56});
+    return c.green() > 150 && c.red() < 120;
+  };
+  tester_.pump(tk::milliseconds(20));
+  EXPECT_FALSE(greenAtTheBadge()) << "before its 30 ms delay";
+  tester_.pump(tk::milliseconds(180));
+  EXPECT_TRUE(greenAtTheBadge());
+  tester_.pump(tk::milliseconds(260));
   EXPECT_EQ(exitsDone_, 0);
   tester_.pumpAndSettle();
   EXPECT_EQ(exitsDone_, 1);
