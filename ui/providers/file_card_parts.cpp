@@ -4,16 +4,16 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
-#include <array>
 #include <functional>
 
 #include "toolkit/motion/animated_builder.h"
 #include "toolkit/motion/animation_controller.h"
 #include "toolkit/views/icon.h"
+#include "toolkit/views/image_cache.h"
 #include "toolkit/views/image_view.h"
 #include "toolkit/views/layout_views.h"
 #include "toolkit/views/paint_views.h"
-#include "toolkit/views/path_metrics.h"
+#include "toolkit/views/repaint_boundary.h"
 
 namespace ui::file_cards {
 namespace {
@@ -98,8 +98,9 @@ class TransferBarState final : public tk::State<TransferBar> {
   }
 
   tk::ViewPtr bar(double from, double to) const {
-    return tk::make<tk::SizedBox>(std::nullopt, view().height,
-                                  tk::make<tk::CustomPaint>(std::make_shared<BarPainter>(from, to, view().color)));
+    return tk::make<tk::SizedBox>(
+        std::nullopt, view().height,
+        tk::make<tk::RepaintBoundary>(tk::make<tk::CustomPaint>(std::make_shared<BarPainter>(from, to, view().color))));
   }
 
   tk::AnimationControllerPtr sweep_;
@@ -141,34 +142,9 @@ void LayerOpacity::updateRenderBox(tk::RenderBox& box) const { static_cast<Rende
 
 std::unique_ptr<tk::StateBase> TransferBar::createState() const { return std::make_unique<TransferBarState>(); }
 
-QPainterPath dashesAlong(const QPainterPath& path, double dash, double period, double start) {
-  const tk::PathMetrics metrics(path);
-  QPainterPath dashes;
-  if (period <= 0) return dashes;
-  for (double from = start; from < metrics.length(); from += period) {
-    const double to = std::min(from + dash, metrics.length());
-    if (to > 0) dashes.addPath(metrics.extract(std::max(from, 0.0), to));
-  }
-  return dashes;
-}
-
 std::shared_ptr<const QImage> decodedImage(const tk::Bytes& bytes) {
-  struct Entry {
-    std::size_t hash{0};
-    tk::Bytes bytes;
-    std::shared_ptr<const QImage> image;
-  };
-  static std::array<Entry, 4> recent;
-  static std::size_t next = 0;
-  const QByteArray raw(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-  const std::size_t hash = qHash(raw);
-  for (const Entry& e : recent)
-    if (e.hash == hash && e.bytes == bytes) return e.image;
-  std::optional<QImage> decoded = tk::decodeImage(raw);
-  auto image = decoded ? std::make_shared<const QImage>(std::move(*decoded)) : nullptr;
-  recent[next] = Entry{hash, bytes, image};
-  next = (next + 1) % recent.size();
-  return image;
+  return tk::ImageCache::instance().decode(
+      QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
 }
 
 }  // namespace ui::file_cards

@@ -68,13 +68,8 @@ class TransferBar final : public tk::StatefulView {
   QColor color;
 };
 
-// Dashes `dash` long every `period` along `path`, the first starting at
-// `start` (negative: it begins cut), each cut at the path's end.
-QPainterPath dashesAlong(const QPainterPath& path, double dash, double period, double start);
-
-// The image encoded in `bytes`, null when they do not decode. The last few
-// answers are kept by content, so a view rebuilt with an equal copy of the
-// same bytes does not decode them again.
+// The image encoded in `bytes`, null when they do not decode; decoded once
+// per content through the toolkit's image cache.
 std::shared_ptr<const QImage> decodedImage(const tk::Bytes& bytes);
 
 }  // namespace ui::file_cards

@@ -12,11 +12,13 @@
 #include "toolkit/motion/implicit_animations.h"
 #include "toolkit/motion/motion_settings.h"
 #include "toolkit/motion/tween_animation_builder.h"
+#include "toolkit/views/blur.h"
 #include "toolkit/views/image_view.h"
 #include "toolkit/views/input_views.h"
 #include "toolkit/views/layout_views.h"
 #include "toolkit/views/paint_views.h"
 #include "toolkit/views/path_metrics.h"
+#include "toolkit/views/repaint_boundary.h"
 #include "toolkit/views/scale_down_box.h"
 #include "toolkit/views/semantics.h"
 #include "toolkit/views/text.h"
@@ -127,9 +129,7 @@ class DashedSlotPainter final : public tk::CustomPainter {
     QColor color = kWhite;
     color.setAlphaF(0.32);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(dashesAlong(outline, 5, 9, 0));
+    tk::strokePath(p, tk::PathMetrics(outline).dashes(5, 9), QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
   }
   bool shouldRepaint(const tk::CustomPainter& old) const override {
     return static_cast<const DashedSlotPainter&>(old).radius_ != radius_;
@@ -474,7 +474,8 @@ class ScreenshotMorphState final : public tk::State<ScreenshotMorph> {
         tk::make<tk::Opacity>(1 - x, tk::Transform::scale(reduced ? 1 : 1 - 0.12 * x, deleteFace(t, g.radius, lid_->value())))))));
     // 4. The dashed slot.
     layers.push_back(keyedFill("slot", tk::make<tk::IgnorePointer>(tk::make<tk::AnimatedOpacity>(
-        dragging ? 1.0 : 0.0, ms(120), tk::make<tk::CustomPaint>(std::make_shared<DashedSlotPainter>(g.radius))))));
+        dragging ? 1.0 : 0.0, ms(120),
+        tk::make<tk::RepaintBoundary>(tk::make<tk::CustomPaint>(std::make_shared<DashedSlotPainter>(g.radius)))))));
     // 5. The check beat.
     if (s.exit == ScreenshotExit::draggedOut) layers.push_back(keyedFill("check", tk::make<tk::IgnorePointer>(checkBeat(exitMs, reduced))));
 

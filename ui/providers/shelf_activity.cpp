@@ -12,7 +12,10 @@
 #include "toolkit/motion/implicit_animations.h"
 #include "toolkit/motion/tween_animation_builder.h"
 #include "toolkit/scheduling/frame_scheduler.h"
+#include "toolkit/views/blur.h"
 #include "toolkit/views/image_view.h"
+#include "toolkit/views/path_metrics.h"
+#include "toolkit/views/repaint_boundary.h"
 #include "toolkit/views/input_views.h"
 #include "toolkit/views/layout_views.h"
 #include "toolkit/views/paint_views.h"
@@ -235,9 +238,10 @@ class RedOutlinePainter final : public tk::CustomPainter {
     tint.setAlphaF(0.10);
     QColor border = kRed;
     border.setAlphaF(0.40);
-    p.setBrush(tint);
-    p.setPen(QPen(border, 2.4));
-    p.drawRoundedRect(rect, r, r);
+    QPainterPath outline;
+    outline.addRoundedRect(rect, r, r);
+    p.fillPath(outline, tint);
+    tk::strokePath(p, outline, QPen(border, 2.4));
   }
   bool shouldRepaint(const tk::CustomPainter&) const override { return false; }
 };
@@ -252,9 +256,8 @@ class DashedRRectPainter final : public tk::CustomPainter {
     p.setRenderHint(QPainter::Antialiasing);
     QColor color = kWhite;
     color.setAlphaF(0.38);
-    p.setPen(QPen(color, 2.4, Qt::SolidLine, Qt::RoundCap));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(dashesAlong(outline, 5, 9, -phase_));
+    // The first dash starts at minus the phase.
+    tk::strokePath(p, tk::PathMetrics(outline).dashes(5, 9, -phase_), QPen(color, 2.4, Qt::SolidLine, Qt::RoundCap));
   }
   bool shouldRepaint(const tk::CustomPainter& old) const override {
     return static_cast<const DashedRRectPainter&>(old).phase_ != phase_;
@@ -265,7 +268,8 @@ class DashedRRectPainter final : public tk::CustomPainter {
 };
 
 tk::ViewPtr dashedOutline(double phase, double opacity) {
-  return tk::make<tk::Opacity>(clamp01(opacity), tk::make<tk::CustomPaint>(std::make_shared<DashedRRectPainter>(phase)));
+  return tk::make<tk::RepaintBoundary>(
+      tk::make<tk::Opacity>(clamp01(opacity), tk::make<tk::CustomPaint>(std::make_shared<DashedRRectPainter>(phase))));
 }
 
 struct DeleteLook {
@@ -313,8 +317,9 @@ class CopyMarkPainter final : public tk::CustomPainter {
     if (ring_) {
       const QRectF r = QRectF(QPointF(), size).adjusted(stroke_ / 2, stroke_ / 2, -stroke_ / 2, -stroke_ / 2);
       if (track_) {
-        p.setPen(QPen(kTrackWhite, stroke_));
-        p.drawEllipse(r);
+        QPainterPath track;
+        track.addEllipse(r);
+        tk::strokePath(p, track, QPen(kTrackWhite, stroke_));
       }
       p.setPen(QPen(color_, stroke_, Qt::SolidLine, Qt::RoundCap));
       const int start = static_cast<int>(std::lround((90 - 360 * from_) * 16));
@@ -393,7 +398,8 @@ class CopyMarkState final : public tk::State<CopyMark> {
         return tk::make<tk::CustomPaint>(std::make_shared<CopyMarkPainter>(ring, stroke, from, to, kDimWhite, false));
       });
     }
-    return tk::make<tk::SizedBox>(v.ring ? std::optional(v.size.width()) : std::nullopt, v.size.height(), mark);
+    return tk::make<tk::SizedBox>(v.ring ? std::optional(v.size.width()) : std::nullopt, v.size.height(),
+                                  tk::make<tk::RepaintBoundary>(mark));
   }
 
  private:
@@ -735,8 +741,9 @@ class GlowPainter final : public tk::CustomPainter {
     QColor c = kWhite;
     c.setAlphaF(clamp01(0.18 * g_));
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(c, 1.5));
-    p.drawRoundedRect(QRectF(QPointF(), size).adjusted(0.75, 0.75, -0.75, -0.75), r, r);
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(QPointF(), size).adjusted(0.75, 0.75, -0.75, -0.75), r, r);
+    tk::strokePath(p, outline, QPen(c, 1.5));
   }
   bool shouldRepaint(const tk::CustomPainter& old) const override { return static_cast<const GlowPainter&>(old).g_ != g_; }
 
