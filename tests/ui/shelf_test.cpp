@@ -160,6 +160,25 @@ TEST(ShelfMemory, TheReplaceGlowPulsesOnce) {
   EXPECT_LT(shelfReplaceGlow(120), 1);
 }
 
+TEST(ShelfMemory, TheDeleteCardOpensItsLidLateAndShutsItFirst) {
+  EXPECT_EQ(ShelfDeleteLook::entering(0).outline, 0);
+  EXPECT_EQ(ShelfDeleteLook::entering(70).lid, 0);
+  EXPECT_GT(ShelfDeleteLook::entering(100).lid, 0);
+  const ShelfDeleteLook in = ShelfDeleteLook::entering(310);
+  EXPECT_DOUBLE_EQ(in.outline, 1);
+  EXPECT_DOUBLE_EQ(in.content, 1);
+  EXPECT_DOUBLE_EQ(in.scale, 1);
+  EXPECT_DOUBLE_EQ(in.lid, 1);
+  EXPECT_DOUBLE_EQ(in.warning, 1);
+
+  EXPECT_GT(ShelfDeleteLook::deleted(45).lid, 0);
+  EXPECT_EQ(ShelfDeleteLook::deleted(90).lid, 0) << "shut within 90 ms";
+  EXPECT_EQ(ShelfDeleteLook::deleted(40).content, 1) << "the card holds until the lid is nearly shut";
+  const ShelfDeleteLook gone = ShelfDeleteLook::deleted(260);
+  EXPECT_EQ(gone.content, 0);
+  EXPECT_DOUBLE_EQ(gone.scale, 0.88);
+}
+
 TEST(ShelfActivity, PriorityFollowsWhatTheShelfIsDoing) {
   ShelfSnapshot dragging = holding("A");
   dragging.isDragging = true;

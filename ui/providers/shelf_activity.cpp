@@ -272,11 +272,7 @@ tk::ViewPtr dashedOutline(double phase, double opacity) {
       tk::make<tk::Opacity>(clamp01(opacity), tk::make<tk::CustomPaint>(std::make_shared<DashedRRectPainter>(phase))));
 }
 
-struct DeleteLook {
-  double outline{0}, content{0}, scale{1}, lid{0}, warning{0};
-};
-
-tk::ViewPtr deleteCard(bool expanded, DeleteLook look) {
+tk::ViewPtr deleteCard(bool expanded, ShelfDeleteLook look) {
   tk::ViewPtr content;
   const tk::TextStyle headline{.size = expanded ? 16.0 : 14.0, .weight = expanded ? 700 : 600, .color = kRed};
   if (expanded) {
@@ -668,16 +664,9 @@ tk::ViewPtr dashLayer(bool active) {
   });
 }
 
-double easeOutCubicWindow(double t, double a, double b) { return tk::Curves::easeOutCubic->transform(window(t, a, b)); }
-
 tk::ViewPtr deleteLayer(bool active, bool expanded) {
-  static const tk::CurvePtr lidCurve = tk::cubic(0.22, 1.0, 0.36, 1.0);
-  return tk::make<TwoWayLayer>(active, 310, 160, [expanded](double v) {
-    const double t = v * 310;
-    return deleteCard(expanded, DeleteLook{easeOutCubicWindow(t, 0, 180), easeOutCubicWindow(t, 50, 230),
-                                           0.94 + 0.06 * easeOutCubicWindow(t, 50, 230), lidCurve->transform(window(t, 70, 290)),
-                                           easeOutCubicWindow(t, 90, 250)});
-  });
+  return tk::make<TwoWayLayer>(active, 310, 160,
+                               [expanded](double v) { return deleteCard(expanded, ShelfDeleteLook::entering(v * 310)); });
 }
 
 // Runs once from 0 to 1 over `durationMs` when it appears and calls `done`
@@ -794,11 +783,7 @@ tk::ViewPtr exitAnimated(const ShelfSnapshot& last, bool expanded, ShelfEmptyRea
   if (last.pendingDelete) {
     return tk::make<OneShotLayer>(
         260,
-        [expanded](double t, tk::BuildContext&) {
-          const double l = tk::Curves::easeInCubic->transform(clamp01(t / 90));
-          const double o = tk::Curves::easeInCubic->transform(clamp01((t - 40) / 160));
-          return deleteCard(expanded, DeleteLook{1 - o, 1 - o, 1 - 0.12 * o, 1 - l, 1 - o});
-        },
+        [expanded](double t, tk::BuildContext&) { return deleteCard(expanded, ShelfDeleteLook::deleted(t)); },
         once);
   }
   return tk::make<OneShotLayer>(
@@ -944,6 +929,19 @@ ShelfContentMemory updatedShelfMemory(const ShelfSnapshot& old, const ShelfSnaps
   }
   // 3. and 5. change nothing.
   return memory;
+}
+
+ShelfDeleteLook ShelfDeleteLook::entering(double t) {
+  static const tk::CurvePtr lidCurve = tk::cubic(0.22, 1.0, 0.36, 1.0);
+  auto easeOutCubicWindow = [t](double a, double b) { return tk::Curves::easeOutCubic->transform(window(t, a, b)); };
+  return {easeOutCubicWindow(0, 180), easeOutCubicWindow(50, 230), 0.94 + 0.06 * easeOutCubicWindow(50, 230),
+          lidCurve->transform(window(t, 70, 290)), easeOutCubicWindow(90, 250)};
+}
+
+ShelfDeleteLook ShelfDeleteLook::deleted(double t) {
+  const double l = tk::Curves::easeInCubic->transform(clamp01(t / 90));
+  const double o = tk::Curves::easeInCubic->transform(clamp01((t - 40) / 160));
+  return {1 - o, 1 - o, 1 - 0.12 * o, 1 - l, 1 - o};
 }
 
 double shelfReplaceGlow(double ms) { return std::sin(std::numbers::pi * clamp01((ms - 50) / 240)); }

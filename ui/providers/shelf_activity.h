@@ -45,6 +45,22 @@ struct ShelfContentMemory {
 // The memory after `next` follows `old`.
 ShelfContentMemory updatedShelfMemory(const ShelfSnapshot& old, const ShelfSnapshot& next, ShelfContentMemory memory);
 
+// The red delete card at one instant: outline, content and warning
+// opacities, content scale and how far the bin's lid stands open, each 0..1.
+struct ShelfDeleteLook {
+  double outline{0};
+  double content{0};
+  double scale{1};
+  double lid{0};
+  double warning{0};
+
+  // `ms` into the card's 310 ms entrance (a leave runs it backwards).
+  static ShelfDeleteLook entering(double ms);
+  // `ms` into the 260 ms exit of an item deleted while the card showed: the
+  // lid shuts within 90 ms, then the card shrinks and fades.
+  static ShelfDeleteLook deleted(double ms);
+};
+
 // The replace overlay's glow, 0..1, `ms` into its 290 ms: 0 until 50 ms,
 // highest at 170 ms, 0 again at 290 ms.
 double shelfReplaceGlow(double ms);
