@@ -259,12 +259,23 @@ TEST_F(ScreenshotCardTest, TheFinderIconIsAskedOnceWhilePendingAndAgainAfterNoth
 }
 
 TEST_F(ScreenshotCardTest, ASecondScreenshotPlaysTheOldFaceOut) {
+  auto titleRect = [this](const QString& title) {
+    auto found = tester_.findAll([&title](const tk::Element& e) {
+      const auto* v = dynamic_cast<const tk::Text*>(e.view().get());
+      return v && v->text == title;
+    });
+    return found.empty() ? QRectF() : tester_.rectOf(found.front());
+  };
   show(shot("first"));
   tester_.pumpAndSettle();
+  const QRectF before = titleRect("first");
   show(shot("second"));
-  tester_.pump(tk::milliseconds(100));
-  EXPECT_TRUE(tester_.hasText("first"));
+  tester_.pump(tk::milliseconds(140));
   EXPECT_TRUE(tester_.hasText("second"));
+  // Out by 130 ms: 7 pt down, shrunk to 0.94 about the card's centre.
+  const QRectF after = titleRect("first");
+  EXPECT_NEAR(after.top(), 7 + 68 + (before.top() - 68) * 0.94, 0.5);
+  EXPECT_NEAR(after.height(), before.height() * 0.94, 0.5);
   tester_.pumpAndSettle();
   EXPECT_FALSE(tester_.hasText("first"));
 }
