@@ -29,12 +29,6 @@ class RingingCardTest : public testing::ShellViewTest {
     tester_.pump(400ms);
   }
 
-  QRectF textRect(const QString& text) {
-    for (tk::Element* e : tester_.findAllOfType<tk::Text>())
-      if (static_cast<const tk::Text&>(*e->view()).text == text) return tester_.rectOf(e);
-    return {};
-  }
-
   int primaryTaps_{0};
   int secondaryTaps_{0};
 };

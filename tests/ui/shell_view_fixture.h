@@ -9,6 +9,7 @@
 #include "toolkit/motion/motion_settings.h"
 #include "toolkit/testing/view_tester.h"
 #include "toolkit/views/layout_views.h"
+#include "toolkit/views/text.h"
 #include "ui/shell/orbel_shell.h"
 #include "ui/shell/shell_core.h"
 
@@ -32,9 +33,15 @@ class ShellViewTest : public ::testing::Test {
   void expand() {
     shell_->lifecycle().handleTap();
     tester_.setSize({360, 136});
-    tester_.pump(std::chrono::milliseconds(500));
+    tester_.pump(std::chrono::milliseconds(1000));
   }
   QColor at(QPointF p, double dpr = 1.0) { return tk::ViewTester::colorAt(tester_.paint(dpr), p); }
+  // Where a Text showing exactly `text` lies; empty when none does.
+  QRectF textRect(const QString& text) const {
+    for (tk::Element* e : tester_.findAllOfType<tk::Text>())
+      if (static_cast<const tk::Text&>(*e->view()).text == text) return tester_.rectOf(e);
+    return {};
+  }
 
   tk::ManualScheduler scheduler_;
   ShellTestHost host_;
