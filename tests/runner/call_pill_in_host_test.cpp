@@ -58,7 +58,9 @@ class CallPillInHostTest : public testing::Test {
   }
 
   bool idle() { return !channel.adapter().isWindowReadInFlight() && channel.browserTabs().isIdle(); }
-  void advance(tk::Duration d) { desktop.advance(d, [this] { return idle(); }); }
+  void advance(tk::Duration d) {
+    desktop.advance(d, [this] { return idle(); });
+  }
 
   // The running length the pill shows, once it is not rolling.
   std::optional<QString> lengthShown() const {

@@ -1,7 +1,8 @@
+#include "ui/providers/call_layouts.h"
+
 #include <gtest/gtest.h>
 
 #include "ui/providers/call_activity.h"
-#include "ui/providers/call_layouts.h"
 
 namespace ui {
 namespace {
@@ -42,7 +43,8 @@ TEST(CallCopyTest, SubtitleAndSemanticsOverStateTitleAppAndKind) {
       {ended, "Standup", " ", false, std::nullopt, "Call ended", "Call ended."},
       {ended, std::nullopt, "Zoom", true, 3725s, "Video \u00B7 Call ended", "Call ended, 1:02:05."},
       {ended, std::nullopt, "", false, 0s, "Call ended", "Call ended, 00:00."},
-      {live, "Design review", "Zoom", false, std::nullopt, "Zoom \u00B7 Voice", "In a voice call, Design review on Zoom."},
+      {live, "Design review", "Zoom", false, std::nullopt, "Zoom \u00B7 Voice",
+       "In a voice call, Design review on Zoom."},
       {live, "Design review", "", true, std::nullopt, "Video", "In a video call, Design review."},
       {live, std::nullopt, "  Zoom ", false, std::nullopt, "Voice \u00B7 Live", "In a voice call, Zoom on Zoom."},
       {live, std::nullopt, "", true, std::nullopt, "Active call \u00B7 Video", "Call in progress."},

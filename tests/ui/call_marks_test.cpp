@@ -52,7 +52,8 @@ class CallMarkTest : public ::testing::Test {
   QColor at(const QImage& image, double x, double y) const { return tk::ViewTester::colorAt(image, {x, y}); }
   std::vector<QString> glyphs() const {
     std::vector<QString> names;
-    for (tk::Element* e : tester_.findAllOfType<tk::Icon>()) names.push_back(static_cast<const tk::Icon&>(*e->view()).name);
+    for (tk::Element* e : tester_.findAllOfType<tk::Icon>())
+      names.push_back(static_cast<const tk::Icon&>(*e->view()).name);
     return names;
   }
   bool anyPixel(const QImage& image, const std::function<bool(QColor)>& match) const {
@@ -96,8 +97,8 @@ TEST(CallBrandTest, TheFirstKeyTheNameContainsWins) {
 }
 
 TEST(CallBrandTest, EveryGlyphIsInTheIconFont) {
-  for (const char* name : {"videocam", "phone", "groups", "headset_mic", "tag", "send", "chat_bubble", "north_east",
-                           "check"})
+  for (const char* name :
+       {"videocam", "phone", "groups", "headset_mic", "tag", "send", "chat_bubble", "north_east", "check"})
     EXPECT_TRUE(tk::iconGlyphExists(tk::IconFont::material, name)) << name;
 }
 
@@ -109,7 +110,8 @@ TEST_F(CallMarkTest, ANativeAppsIconIsAllThatIsDrawn) {
 }
 
 TEST_F(CallMarkTest, ZoomWithoutUsableBytesShowsItsGradientTileAndWordmark) {
-  for (const std::optional<tk::Bytes>& bytes : {std::optional<tk::Bytes>(), std::optional<tk::Bytes>(tk::Bytes{1, 2, 3, 4})}) {
+  for (const std::optional<tk::Bytes>& bytes :
+       {std::optional<tk::Bytes>(), std::optional<tk::Bytes>(tk::Bytes{1, 2, 3, 4})}) {
     SCOPED_TRACE(bytes ? "corrupt bytes" : "no bytes");
     const QImage image = show(callIn("Zoom", "us.zoom.xos", bytes));
     EXPECT_TRUE(tester_.hasText("zoom"));

@@ -21,8 +21,9 @@ class CallPillPartsTest : public ::testing::Test {
   ~CallPillPartsTest() override { tk::MotionSettings::reset(); }
 
   void showLength(std::optional<tk::WallTime> start, std::optional<tk::Duration> fixed = std::nullopt) {
-    tester_.pumpView(tk::make<tk::Align>(tk::Alignment::topLeft(), tk::make<RollingDuration>(start, fixed, kLengthStyle)),
-                     {200, 40});
+    tester_.pumpView(
+        tk::make<tk::Align>(tk::Alignment::topLeft(), tk::make<RollingDuration>(start, fixed, kLengthStyle)),
+        {200, 40});
   }
   tk::WallTime ago(tk::Duration d) { return tester_.scheduler().now() - d; }
   // The characters being rolled: each one is a clipped cell of its own.

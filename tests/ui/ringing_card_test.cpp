@@ -1,8 +1,9 @@
+#include "ui/providers/ringing_card.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/ui/shell_view_fixture.h"
 #include "toolkit/views/text.h"
-#include "ui/providers/ringing_card.h"
 #include "ui/shell/hold_cue.h"
 
 namespace ui {
@@ -47,7 +48,8 @@ TEST_F(RingingCardTest, CollapsedLineSitsOnTheRedSurfaceAndCutsALongTitle) {
   const QRectF line = textRect("Pasta water for the whole family dinner tonight \u2022 Ringing");
   ASSERT_FALSE(line.isEmpty());
   EXPECT_LT(line.right(), value.left()) << "the title line gives way before the value";
-  EXPECT_EQ(tester_.semanticsLabels(), std::vector<QString>{"Timer ringing: Pasta water for the whole family dinner tonight"});
+  EXPECT_EQ(tester_.semanticsLabels(),
+            std::vector<QString>{"Timer ringing: Pasta water for the whole family dinner tonight"});
   EXPECT_TRUE(tester_.findSemantics("Timer ringing: Pasta water for the whole family dinner tonight")->liveRegion);
 }
 

@@ -93,10 +93,9 @@ constexpr double kSwitchShift = 18;
 
 QColor mix(QColor from, QColor to, double t) {
   auto channel = [t](double a, double b) { return a + (b - a) * t; };
-  return QColor::fromRgbF(static_cast<float>(channel(from.redF(), to.redF())),
-                          static_cast<float>(channel(from.greenF(), to.greenF())),
-                          static_cast<float>(channel(from.blueF(), to.blueF())),
-                          static_cast<float>(channel(from.alphaF(), to.alphaF())));
+  return QColor::fromRgbF(
+      static_cast<float>(channel(from.redF(), to.redF())), static_cast<float>(channel(from.greenF(), to.greenF())),
+      static_cast<float>(channel(from.blueF(), to.blueF())), static_cast<float>(channel(from.alphaF(), to.alphaF())));
 }
 
 QRectF mix(const QRectF& from, const QRectF& to, double t) {
@@ -121,7 +120,9 @@ tk::ViewPtr entering(tk::ViewPtr child, const CallEntrance& in) {
 
 tk::ViewPtr faded(double opacity, tk::ViewPtr child) { return tk::make<tk::Opacity>(opacity, std::move(child)); }
 
-tk::ViewPtr glyph(const char* name, double size, quint32 color) { return tk::make<tk::Icon>(name, size, tk::argb(color)); }
+tk::ViewPtr glyph(const char* name, double size, quint32 color) {
+  return tk::make<tk::Icon>(name, size, tk::argb(color));
+}
 
 bool isEnded(const CallEvent& event) { return event.state == CallState::ended; }
 
@@ -148,8 +149,8 @@ class CallBodyState final : public tk::State<CallBody> {
   void initState() override {
     const bool ended = isEnded(view().event);
     arrive_ = tk::AnimationController::create(ended ? 340ms : 300ms);
-    end_ = tk::AnimationController::create(
-        tk::AnimationController::Options{.duration = milliseconds(CallBodyClock::kEndMs), .value = ended ? 1.0 : 0.0});
+    end_ = tk::AnimationController::create(tk::AnimationController::Options{
+        .duration = tk::milliseconds(CallBodyClock::kEndMs), .value = ended ? 1.0 : 0.0});
     reducedFade_ = tk::AnimationController::create(tk::AnimationController::Options{.duration = 160ms, .value = 1.0});
     for (const auto& controller : {arrive_, end_, reducedFade_}) controller->addListener([this] { setState(); });
     makeMark();
@@ -158,7 +159,7 @@ class CallBodyState final : public tk::State<CallBody> {
   void didChangeDependencies() override {
     // 1. Every new body plays its arrival once.
     reduceMotion_ = tk::MotionSettings::reduceMotion();
-    if (reduceMotion_) arrive_->setDuration(milliseconds(CallBodyClock::kReducedArriveMs));
+    if (reduceMotion_) arrive_->setDuration(tk::milliseconds(CallBodyClock::kReducedArriveMs));
     if (!arrive_->isRunning() && arrive_->value() == 0.0) arrive_->forward();
   }
 
@@ -181,27 +182,26 @@ class CallBodyState final : public tk::State<CallBody> {
 
   tk::ViewPtr build(tk::BuildContext&) override {
     const CallBodyClock clock{.arrive = arrive_->value(),
-                              .arriveMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(arrive_->duration()).count()),
+                              .arriveMs = static_cast<int>(
+                                  std::chrono::duration_cast<std::chrono::milliseconds>(arrive_->duration()).count()),
                               .end = end_->value(),
                               .reduceMotion = reduceMotion_};
     auto body = view().expanded ? expandedBody(clock) : collapsedBody(clock);
     // 3.
     return tk::make<tk::Semantics>(
         faded(reducedFade_->value(), body),
-        tk::Semantics::Props{.label = CallCopy(view().event, view().length).semantics(),
-                             .liveRegion = true,
-                             .excludeSemantics = true});
+        tk::Semantics::Props{
+            .label = CallCopy(view().event, view().length).semantics(), .liveRegion = true, .excludeSemantics = true});
   }
 
  private:
-  static tk::Duration milliseconds(int ms) { return tk::milliseconds(ms); }
-
   // The mark is rebuilt with the event only, not on every tick: its icon
   // bytes are looked up once per event.
   void makeMark() {
     const CallEvent& event = view().event;
-    mark_ = view().expanded ? tk::make<CallMarkSquircle>(event, CallLayouts::joinedExpanded().mark.width(), false)
-                            : tk::make<CallMarkSquircle>(event, CallLayouts::collapsed(kCollapsedWidth).mark.width(), true);
+    mark_ = view().expanded
+                ? tk::make<CallMarkSquircle>(event, CallLayouts::joinedExpanded().mark.width(), false)
+                : tk::make<CallMarkSquircle>(event, CallLayouts::collapsed(kCollapsedWidth).mark.width(), true);
   }
 
   tk::ViewPtr markAt(const CallBodyClock& clock, const QRectF& rect, double dim, double span = 230,
@@ -232,19 +232,19 @@ class CallBodyState final : public tk::State<CallBody> {
     layers.push_back(markAt(clock, live.mark, a, 220, 35));
     // 2.
     const QString name = clock.fullyEnded() ? copy.endedName() : copy.name();
-    layers.push_back(placed(mix(live.name.rect, ended.name.rect, a),
-                            entering(callTextBox(live.name, name, mix(Qt::white, tk::argb(kEndedName), a)),
-                                     clock.entrance(220, 25, -6))));
+    layers.push_back(placed(
+        mix(live.name.rect, ended.name.rect, a),
+        entering(callTextBox(live.name, name, mix(Qt::white, tk::argb(kEndedName), a)), clock.entrance(220, 25, -6))));
     // 3. The tail: the length, after the live dot or the ended glyph.
     tk::ViewPtr trailing;
     if (clock.ended() && !view().length) {
       trailing = tk::SizedBox::shrink();
     } else {
-      trailing = entering(
-          tk::make<tk::SizedBox>(live.duration.rect.width(), live.duration.rect.height(),
-                                 callDurationBox(live.duration, fixedLength(clock, false), event.connectedAt,
-                                                 mix(Qt::white, tk::argb(kEndedLength), c))),
-          clock.entrance(220, 25, -6));
+      trailing =
+          entering(tk::make<tk::SizedBox>(live.duration.rect.width(), live.duration.rect.height(),
+                                          callDurationBox(live.duration, fixedLength(clock, false), event.connectedAt,
+                                                          mix(Qt::white, tk::argb(kEndedLength), c))),
+                   clock.entrance(220, 25, -6));
     }
     tk::ViewPtr leading;
     if (clock.ended()) {
@@ -277,9 +277,9 @@ class CallBodyState final : public tk::State<CallBody> {
     layers.push_back(markAt(clock, joined.mark, a));
     // 2.
     const QString name = clock.fullyEnded() ? copy.endedName() : copy.name();
-    layers.push_back(placed(joined.name.rect,
-                            entering(callTextBox(joined.name, name, mix(Qt::white, tk::argb(kEndedName), a)),
-                                     clock.entrance(180, 45, -4))));
+    layers.push_back(
+        placed(joined.name.rect, entering(callTextBox(joined.name, name, mix(Qt::white, tk::argb(kEndedName), a)),
+                                          clock.entrance(180, 45, -4))));
     // 3.
     layers.push_back(placed(joined.subtitle->rect, entering(subtitle(clock, d), clock.entrance(180, 45, -4))));
     // 4. The divider grows from the left.
@@ -288,8 +288,9 @@ class CallBodyState final : public tk::State<CallBody> {
     // 5.
     if (clock.ended()) {
       const double shown = l * h;
-      layers.push_back(placed(*ended.endedIcon, tk::Transform::translate(
-                                                    0, 3 * (1 - shown), faded(shown, glyph("phone", 12.5, kEndedGlyph)))));
+      layers.push_back(
+          placed(*ended.endedIcon,
+                 tk::Transform::translate(0, 3 * (1 - shown), faded(shown, glyph("phone", 12.5, kEndedGlyph)))));
     }
     // 6.
     if (!clock.fullyEnded()) {
@@ -305,29 +306,28 @@ class CallBodyState final : public tk::State<CallBody> {
     if (clock.ended()) {
       const double shown = m * h;
       auto label = tk::make<tk::Row>(
-          std::vector<tk::ViewPtr>{glyph("check", 13, kEndedLabel), tk::make<tk::SizedBox>(4.0, std::nullopt),
-                                   tk::make<tk::Flexible>(tk::Text::singleLine(
-                                       "Ended", tk::TextStyle{.size = 12.5, .weight = 400,
-                                                              .color = tk::argb(kEndedLabel), .height = 1.2}))},
+          std::vector<tk::ViewPtr>{
+              glyph("check", 13, kEndedLabel), tk::make<tk::SizedBox>(4.0, std::nullopt),
+              tk::make<tk::Flexible>(tk::Text::singleLine(
+                  "Ended", tk::TextStyle{.size = 12.5, .weight = 400, .color = tk::argb(kEndedLabel), .height = 1.2}))},
           tk::MainAxisAlignment::end, tk::CrossAxisAlignment::center);
       layers.push_back(placed(*ended.endedLabel, tk::Transform::translate(0, 3 * (1 - shown), faded(shown, label))));
     }
     // 9.
     if (!clock.fullyEnded()) {
-      auto capsule = tk::make<OpenCapsule>(QStringLiteral("Open ") + copy.openLabel(),
-                                           [press = view().onPress, event] {
-                                             if (press) (void)press(event, CallAction::open);
-                                           });
+      auto capsule = tk::make<OpenCapsule>(QStringLiteral("Open ") + copy.openLabel(), [press = view().onPress, event] {
+        if (press) (void)press(event, CallAction::open);
+      });
       auto leaving = tk::Transform::scale(1 - 0.08 * e, faded(1 - e, capsule));
-      layers.push_back(placed(*joined.open, tk::make<tk::IgnorePointer>(
-                                                entering(leaving, clock.entrance(170, 125, 0, nullptr, 0.94)),
-                                                clock.ended())));
+      layers.push_back(placed(
+          *joined.open,
+          tk::make<tk::IgnorePointer>(entering(leaving, clock.entrance(170, 125, 0, nullptr, 0.94)), clock.ended())));
     }
     auto content = tk::make<tk::Stack>(std::move(layers), tk::Alignment::topLeft(), tk::StackFit::expand);
     return tk::make<tk::Padding>(
         tk::EdgeInsets::all(kExpandedInset),
-        tk::make<DashSurface>(tk::BorderRadius::all(kSurfaceRadius), tk::argb(kSurfaceFill), std::nullopt,
-                              std::nullopt, std::nullopt, std::nullopt, std::nullopt, content));
+        tk::make<DashSurface>(tk::BorderRadius::all(kSurfaceRadius), tk::argb(kSurfaceFill), std::nullopt, std::nullopt,
+                              std::nullopt, std::nullopt, std::nullopt, content));
   }
 
   // The live subtitle gives way to the ended one.

@@ -139,15 +139,14 @@ tk::ViewPtr logoBox(double size, std::shared_ptr<const tk::CustomPainter> painte
 }  // namespace
 
 tk::ViewPtr ZoomWordmark::build(tk::BuildContext&) const {
-  auto word = tk::make<tk::Text>("zoom",
-                                 tk::TextStyle{.size = 0.34 * size,
-                                               .weight = 700,
-                                               .color = Qt::white,
-                                               .letterSpacing = -0.012 * size,
-                                               .height = 1.0},
-                                 1);
+  auto word = tk::make<tk::Text>(
+      "zoom",
+      tk::TextStyle{
+          .size = 0.34 * size, .weight = 700, .color = Qt::white, .letterSpacing = -0.012 * size, .height = 1.0},
+      1);
   return tk::make<tk::SizedBox>(
-      size, size, tk::make<tk::Center>(tk::make<tk::SizedBox>(0.7 * size, std::nullopt, tk::make<tk::ScaleDownBox>(word))));
+      size, size,
+      tk::make<tk::Center>(tk::make<tk::SizedBox>(0.7 * size, std::nullopt, tk::make<tk::ScaleDownBox>(word))));
 }
 
 tk::ViewPtr GoogleMeetLogo::build(tk::BuildContext&) const {

@@ -34,9 +34,9 @@ struct CallBodyClock {
   static constexpr int kEndMs = 340;
   static constexpr int kReducedArriveMs = 150;
 
-  double arrive{0.0};    // the arrival controller's value, 0..1
-  int arriveMs{300};     // its duration
-  double end{0.0};       // the live-to-ended controller's value, 0..1
+  double arrive{0.0};  // the arrival controller's value, 0..1
+  int arriveMs{300};   // its duration
+  double end{0.0};     // the live-to-ended controller's value, 0..1
   bool reduceMotion{false};
 
   // Milliseconds into each clock, in whole milliseconds for the arrival.

@@ -37,11 +37,8 @@ tk::ViewPtr repaintBoundary(tk::ViewPtr child, const char* key) {
 }
 
 tk::TextStyle slotStyle(const CallText& slot, QColor color) {
-  return tk::TextStyle{.size = slot.fontSize,
-                       .weight = slot.weight,
-                       .color = color,
-                       .letterSpacing = slot.letterSpacing,
-                       .height = 1.2};
+  return tk::TextStyle{
+      .size = slot.fontSize, .weight = slot.weight, .color = color, .letterSpacing = slot.letterSpacing, .height = 1.2};
 }
 
 }  // namespace
@@ -54,11 +51,11 @@ tk::ViewPtr callTextBox(const CallText& slot, const QString& text, QColor color,
   return tk::make<tk::Align>(tk::Alignment::centerLeft(), line);
 }
 
-tk::ViewPtr callDurationBox(const CallText& slot, std::optional<tk::Duration> fixed,
-                            std::optional<tk::WallTime> start, QColor color) {
-  return repaintBoundary(tk::make<tk::Align>(tk::Alignment::centerLeft(),
-                                             tk::make<RollingDuration>(start, fixed, slotStyle(slot, color))),
-                         "call-duration");
+tk::ViewPtr callDurationBox(const CallText& slot, std::optional<tk::Duration> fixed, std::optional<tk::WallTime> start,
+                            QColor color) {
+  return repaintBoundary(
+      tk::make<tk::Align>(tk::Alignment::centerLeft(), tk::make<RollingDuration>(start, fixed, slotStyle(slot, color))),
+      "call-duration");
 }
 
 tk::ViewPtr callCollapsedTail(tk::ViewPtr trailing, tk::ViewPtr leading, double leadingWidth) {
@@ -70,7 +67,8 @@ tk::ViewPtr callCollapsedTail(tk::ViewPtr trailing, tk::ViewPtr leading, double 
   row.push_back(std::move(trailing));
   auto line = tk::make<tk::Row>(std::move(row), tk::MainAxisAlignment::start, tk::CrossAxisAlignment::center,
                                 tk::MainAxisSize::min);
-  return tk::make<tk::Padding>(tk::EdgeInsets::only(0, 0, 0, 1), tk::make<tk::Align>(tk::Alignment::centerRight(), line));
+  return tk::make<tk::Padding>(tk::EdgeInsets::only(0, 0, 0, 1),
+                               tk::make<tk::Align>(tk::Alignment::centerRight(), line));
 }
 
 // ---- RollingDuration ----
@@ -111,9 +109,8 @@ class RollingDurationState final : public tk::State<RollingDuration> {
     tk::TextStyle style = view().style;
     style.tabularFigures = true;
     if (!rolling_) return tk::Text::singleLine(text_, style);
-    return tk::make<tk::AnimatedBuilder>(roll_, [this, style](tk::BuildContext&, const tk::ViewPtr&) {
-      return rollingRow(style);
-    });
+    return tk::make<tk::AnimatedBuilder>(
+        roll_, [this, style](tk::BuildContext&, const tk::ViewPtr&) { return rollingRow(style); });
   }
 
  private:
@@ -215,9 +212,9 @@ class LiveDotState final : public tk::State<LiveDot> {
 
   tk::ViewPtr build(tk::BuildContext&) override {
     const double size = view().size;
-    auto disc = tk::make<tk::SizedBox>(
-        size, size,
-        tk::make<tk::DecoratedBox>(tk::BoxDecoration{.color = tk::argb(LiveDot::kColor), .shape = tk::BoxShape::circle}));
+    auto disc = tk::make<tk::SizedBox>(size, size,
+                                       tk::make<tk::DecoratedBox>(tk::BoxDecoration{.color = tk::argb(LiveDot::kColor),
+                                                                                    .shape = tk::BoxShape::circle}));
     auto pulsing = tk::make<tk::AnimatedBuilder>(controller_, [this, disc](tk::BuildContext&, const tk::ViewPtr&) {
       // A still dot stays in the same wrappers at their identity values.
       const bool still = reduceMotion();
@@ -264,9 +261,9 @@ class RimPainter final : public tk::CustomPainter {
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(QBrush(shade), 1.0));
     const double r = 0.5;
-    painter.drawPath(tk::BorderRadius{radius_.topLeft - r, radius_.topRight - r, radius_.bottomRight - r,
-                                      radius_.bottomLeft - r}
-                         .toPath(edge));
+    painter.drawPath(
+        tk::BorderRadius{radius_.topLeft - r, radius_.topRight - r, radius_.bottomRight - r, radius_.bottomLeft - r}
+            .toPath(edge));
     painter.restore();
   }
 
@@ -292,10 +289,10 @@ class OpenCapsuleState final : public tk::State<OpenCapsule> {
         CallCurves::longEase(), tk::make<tk::Icon>("north_east", kArrowSize, Qt::white));
     auto content = tk::make<tk::Row>(
         std::vector<tk::ViewPtr>{
-            tk::make<tk::Text>("Open",
-                               tk::TextStyle{.size = 12.5, .weight = 500, .color = Qt::white, .letterSpacing = -0.1,
-                                             .height = 1.0},
-                               1),
+            tk::make<tk::Text>(
+                "Open",
+                tk::TextStyle{.size = 12.5, .weight = 500, .color = Qt::white, .letterSpacing = -0.1, .height = 1.0},
+                1),
             tk::make<tk::SizedBox>(6.0, std::nullopt), arrow},
         tk::MainAxisAlignment::start, tk::CrossAxisAlignment::center, tk::MainAxisSize::min);
     // 1. and 3. The box and its rim.
@@ -316,23 +313,22 @@ class OpenCapsuleState final : public tk::State<OpenCapsule> {
         pressed_ ? CallCurves::longEase() : CallCurves::overshoot(), box);
     auto dimmed = tk::make<tk::AnimatedOpacity>(pressed_ && still ? 0.84 : 1.0, 75ms, scaled);
     // 5. Input over the whole box.
-    auto tappable = tk::make<tk::GestureDetector>(
-        dimmed,
-        tk::GestureDetector::Gestures{
-            .onTapDown = [this](const tk::PointerDetails&) { setPressed(true); },
-            .onTapUp = [this](const tk::PointerDetails&) { setPressed(false); },
-            .onTap = [this] { tap(); },
-            .onTapCancel = [this] { setPressed(false); },
-        },
-        tk::HitTestBehavior::opaque);
+    auto tappable =
+        tk::make<tk::GestureDetector>(dimmed,
+                                      tk::GestureDetector::Gestures{
+                                          .onTapDown = [this](const tk::PointerDetails&) { setPressed(true); },
+                                          .onTapUp = [this](const tk::PointerDetails&) { setPressed(false); },
+                                          .onTap = [this] { tap(); },
+                                          .onTapCancel = [this] { setPressed(false); },
+                                      },
+                                      tk::HitTestBehavior::opaque);
     auto hover = tk::make<tk::MouseRegion>(
         tappable, [this](const tk::PointerDetails&) { setHovered(true); },
         [this](const tk::PointerDetails&) { setHovered(false); }, tk::PointerCallback{}, Qt::PointingHandCursor);
     // 6. One button node, its label naming the app.
-    return tk::make<tk::Semantics>(hover, tk::Semantics::Props{.label = view().label,
-                                                               .excludeSemantics = true,
-                                                               .button = true,
-                                                               .onTap = [this] { tap(); }});
+    return tk::make<tk::Semantics>(
+        hover, tk::Semantics::Props{
+                   .label = view().label, .excludeSemantics = true, .button = true, .onTap = [this] { tap(); }});
   }
 
  private:

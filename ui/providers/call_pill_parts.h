@@ -23,8 +23,8 @@ tk::ViewPtr callTextBox(const CallText& slot, const QString& text, QColor color,
 // The call's length in `slot`'s font, left-centre, in a repaint boundary of
 // its own keyed "call-duration": `fixed` when given, else counting up from
 // `start`, else zero.
-tk::ViewPtr callDurationBox(const CallText& slot, std::optional<tk::Duration> fixed,
-                            std::optional<tk::WallTime> start, QColor color = Qt::white);
+tk::ViewPtr callDurationBox(const CallText& slot, std::optional<tk::Duration> fixed, std::optional<tk::WallTime> start,
+                            QColor color = Qt::white);
 
 // The right-aligned tail of a one-line call layout, 1 px above the bottom of
 // what it fills: `leading` (when given) left-centre in a box `leadingWidth`

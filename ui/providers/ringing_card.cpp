@@ -22,8 +22,8 @@ constexpr double kButtonHeight = 30;
 constexpr double kButtonRadius = 11;
 
 tk::TextStyle style(double size, int weight, quint32 color, bool tabular = false, double height = 0) {
-  return tk::TextStyle{.size = size, .weight = weight, .color = tk::argb(color), .height = height,
-                       .tabularFigures = tabular};
+  return tk::TextStyle{
+      .size = size, .weight = weight, .color = tk::argb(color), .height = height, .tabularFigures = tabular};
 }
 
 tk::ViewPtr gap(double width) { return tk::make<tk::SizedBox>(width, std::nullopt); }
@@ -83,17 +83,19 @@ tk::ViewPtr RingingExpanded::build(tk::BuildContext&) const {
       std::vector<tk::ViewPtr>{tk::make<tk::Icon>(badgeIcon, 13, tk::argb(kMuted)), gap(5),
                                tk::make<tk::Flexible>(tk::make<tk::Text>(status, style(13, 400, kMuted), 1, true))},
       tk::MainAxisAlignment::center, tk::CrossAxisAlignment::center, tk::MainAxisSize::min);
-  auto block = tk::make<tk::Column>(std::vector<tk::ViewPtr>{titleRow, valueText, statusRow},
-                                    tk::MainAxisAlignment::start, tk::CrossAxisAlignment::center, tk::MainAxisSize::min);
+  auto block =
+      tk::make<tk::Column>(std::vector<tk::ViewPtr>{titleRow, valueText, statusRow}, tk::MainAxisAlignment::start,
+                           tk::CrossAxisAlignment::center, tk::MainAxisSize::min);
   // 3. The buttons.
   const QColor secondary = tk::argb(tone == RingingActionTone::warm ? kWarmFill : kDangerFill);
   auto buttons = tk::make<tk::Row>(std::vector<tk::ViewPtr>{
       tk::make<tk::Expanded>(tk::make<RingingButton>(primaryLabel, tk::argb(kPrimaryFill), onPrimary)), gap(10),
       tk::make<tk::Expanded>(tk::make<RingingButton>(secondaryLabel, secondary, onSecondary))});
   // 2. The spacer between them takes what is left of the height.
-  auto column = tk::make<tk::Column>(std::vector<tk::ViewPtr>{
-      tk::make<StagedText>(liveRegion(semanticsLabel, block)), tk::make<tk::Spacer>(),
-      tk::make<StagedControls>(buttons)}, tk::MainAxisAlignment::start, tk::CrossAxisAlignment::stretch);
+  auto column =
+      tk::make<tk::Column>(std::vector<tk::ViewPtr>{tk::make<StagedText>(liveRegion(semanticsLabel, block)),
+                                                    tk::make<tk::Spacer>(), tk::make<StagedControls>(buttons)},
+                           tk::MainAxisAlignment::start, tk::CrossAxisAlignment::stretch);
   return tk::make<tk::Padding>(tk::EdgeInsets::only(16, 10, 16, 12), column);
 }
 
