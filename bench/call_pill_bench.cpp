@@ -45,9 +45,13 @@ void showPill(tk::ViewTester& tester, bool running) {
   tester.pump(1s);
 }
 
+// Paints as the view controller does: only the frame's damaged rectangle,
+// or everything when the frame marked no part of its own.
 void paintFrame(tk::ViewTester& tester, QImage& image) {
   QPainter painter(&image);
   painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+  const QRectF damage = tester.root().damagedRect();
+  if (!damage.isEmpty()) painter.setClipRect(damage);
   tester.root().paint(painter);
   painter.end();
   benchmark::DoNotOptimize(image.constBits());
@@ -64,7 +68,13 @@ void BM_PaintExpandedCallPill(benchmark::State& state) {
   tk::ViewTester tester;
   showPill(tester, true);
   QImage image = frameImage();
-  for (auto _ : state) paintFrame(tester, image);
+  for (auto _ : state) {
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    tester.root().paint(painter);
+    painter.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
 }
 BENCHMARK(BM_PaintExpandedCallPill)->Unit(benchmark::kMicrosecond);
 
@@ -79,6 +89,8 @@ void BM_PaintCallPillDotFrame(benchmark::State& state) {
     state.ResumeTiming();
     paintFrame(tester, image);
   }
+  const QRectF damage = tester.root().damagedRect();
+  state.counters["repainted_area"] = damage.isEmpty() ? 360.0 * 136.0 : damage.width() * damage.height();
 }
 BENCHMARK(BM_PaintCallPillDotFrame)->Unit(benchmark::kMicrosecond);
 

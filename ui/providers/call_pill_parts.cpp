@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <deque>
 
 #include "toolkit/motion/animated_builder.h"
 #include "toolkit/motion/animation_controller.h"
@@ -13,9 +12,11 @@
 #include "toolkit/motion/motion_settings.h"
 #include "toolkit/motion/tween_animation_builder.h"
 #include "toolkit/views/icon.h"
+#include "toolkit/views/image_cache.h"
 #include "toolkit/views/image_view.h"
 #include "toolkit/views/input_views.h"
 #include "toolkit/views/layout_views.h"
+#include "toolkit/views/repaint_boundary.h"
 #include "toolkit/views/scale_down_box.h"
 #include "toolkit/views/semantics.h"
 #include "ui/providers/call_marks.h"
@@ -33,7 +34,7 @@ bool reduceMotion() { return tk::MotionSettings::reduceMotion(); }
 // A view that moves on its own gets a layer of its own, so a frame in which
 // only it changed repaints only it.
 tk::ViewPtr repaintBoundary(tk::ViewPtr child, const char* key) {
-  return tk::makeKeyed<tk::SizedBox>(tk::Key(key), std::nullopt, std::nullopt, std::move(child));
+  return tk::make<tk::RepaintBoundary>(std::move(child), tk::Key(key));
 }
 
 tk::TextStyle slotStyle(const CallText& slot, QColor color) {
@@ -195,6 +196,8 @@ std::unique_ptr<tk::StateBase> RollingDuration::createState() const { return std
 
 namespace {
 
+constexpr double kLargestScale = 1.1;
+
 class LiveDotState final : public tk::State<LiveDot> {
  public:
   void initState() override { controller_ = tk::AnimationController::create(LiveDot::kSwing); }
@@ -220,10 +223,14 @@ class LiveDotState final : public tk::State<LiveDot> {
       const bool still = reduceMotion();
       const double t = still ? 1.0 : CallCurves::evenEase()->transform(controller_->value());
       const double opacity = still ? 1.0 : 0.45 + (1.0 - 0.45) * t;
-      const double scale = still ? 1.0 : 0.88 + (1.1 - 0.88) * t;
+      const double scale = still ? 1.0 : 0.88 + (kLargestScale - 0.88) * t;
       return tk::make<tk::Opacity>(opacity, tk::Transform::scale(scale, disc));
     });
-    return repaintBoundary(pulsing, "live-dot");
+    // The boundary cuts off what lies outside it: it leaves the swing's
+    // largest scale room around the dot's own box.
+    const QSizeF room(size * kLargestScale, size * kLargestScale);
+    return tk::make<tk::SizedBox>(
+        size, size, tk::OverflowBox::exactly(room, repaintBoundary(tk::make<tk::Center>(pulsing), "live-dot")));
   }
 
  private:
@@ -260,10 +267,7 @@ class RimPainter final : public tk::CustomPainter {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(QBrush(shade), 1.0));
-    const double r = 0.5;
-    painter.drawPath(
-        tk::BorderRadius{radius_.topLeft - r, radius_.topRight - r, radius_.bottomRight - r, radius_.bottomLeft - r}
-            .toPath(edge));
+    painter.drawPath(radius_.deflated(0.5).toPath(edge));
     painter.restore();
   }
 
@@ -418,33 +422,11 @@ bool isBrowser(const std::optional<std::string>& appId) {
                      [&](const char* prefix) { return appId->starts_with(prefix); });
 }
 
-// Icon bytes decoded once per distinct byte array, not on every rebuild of
-// the views that show them; bytes that do not decode are remembered too.
-class IconImages final {
- public:
-  std::shared_ptr<const QImage> imageFor(const tk::Bytes& bytes) {
-    for (const Entry& entry : entries_)
-      if (entry.bytes == bytes) return entry.image;
-    std::shared_ptr<const QImage> image;
-    const QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-    if (auto decoded = tk::decodeImage(data)) image = std::make_shared<const QImage>(std::move(*decoded));
-    entries_.push_front(Entry{bytes, image});
-    if (entries_.size() > kCapacity) entries_.pop_back();
-    return image;
-  }
-
- private:
-  static constexpr std::size_t kCapacity = 16;
-  struct Entry {
-    tk::Bytes bytes;
-    std::shared_ptr<const QImage> image;
-  };
-  std::deque<Entry> entries_;
-};
-
+// Icon bytes are decoded once per distinct byte array, not on every rebuild
+// of the views that show them; bytes that do not decode give nothing.
 std::shared_ptr<const QImage> iconImage(const tk::Bytes& bytes) {
-  static IconImages images;
-  return images.imageFor(bytes);
+  return tk::ImageCache::instance().decode(
+      QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
 }
 
 // The mark's outline: a circle, or a square with continuous corners.
@@ -455,7 +437,7 @@ QPainterPath markShape(QSizeF size, bool circular) {
     circle.addEllipse(box);
     return circle;
   }
-  return tk::BorderRadius::all(0.28 * size.width()).toPath(box);
+  return tk::BorderRadius::continuousAll(0.28 * size.width()).toPath(box);
 }
 
 // The tile: the shape filled, and its 1 px outline just inside the edge.

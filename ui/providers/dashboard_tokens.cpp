@@ -2,7 +2,6 @@
 
 #include <QLinearGradient>
 #include <QPainter>
-#include <algorithm>
 
 #include "toolkit/views/layout_views.h"
 
@@ -14,11 +13,6 @@ constexpr double kGlowAlpha = 0.09;
 constexpr double kGlowRadius = 1.1;
 constexpr quint32 kRimTop = 0x1CFFFFFF;
 constexpr quint32 kRimBottom = 0x0DFFFFFF;
-
-tk::BorderRadius deflated(tk::BorderRadius r, double by) {
-  return {std::max(0.0, r.topLeft - by), std::max(0.0, r.topRight - by), std::max(0.0, r.bottomRight - by),
-          std::max(0.0, r.bottomLeft - by)};
-}
 
 // The hairline over the surface. It depends on nothing but the corners and
 // the rim colour, so a surface rebuilt with a new fill or child (a hover, a
@@ -43,7 +37,7 @@ class HairlinePainter final : public tk::CustomPainter {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(brush, 1.0));
-    painter.drawPath(deflated(radius_, 0.5).toPath(edge));
+    painter.drawPath(radius_.deflated(0.5).toPath(edge));
     painter.restore();
   }
 
