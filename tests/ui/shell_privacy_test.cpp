@@ -2,12 +2,7 @@
 
 #include <vector>
 
-#include "tests/ui/shell_test_host.h"
-#include "toolkit/motion/motion_settings.h"
-#include "toolkit/views/layout_views.h"
-#include "toolkit/testing/view_tester.h"
-#include "ui/shell/orbel_shell.h"
-#include "ui/shell/shell_core.h"
+#include "tests/ui/shell_view_fixture.h"
 
 namespace ui {
 namespace {
@@ -19,19 +14,8 @@ const QColor kCamera(0x32, 0xD7, 0x4B);
 const QColor kScreenRecording(0xBF, 0x5A, 0xF2);
 
 // The shell on screen with its three indicators, driven by hand.
-class ShellPrivacyTest : public ::testing::Test {
+class ShellPrivacyTest : public testing::ShellViewTest {
  protected:
-  ShellPrivacyTest() : host_(scheduler_), tester_(scheduler_) {
-    tk::MotionSettings::setReduceMotion(false);
-    tester_.pumpView(tk::make<OrbelShell>(), {253, 41});
-    tester_.pump(1ms);
-    shell_ = findShellCore(*tester_.root().rootElement());
-  }
-  ~ShellPrivacyTest() override {
-    tester_.pumpView(tk::SizedBox::shrink(), {253, 41});
-    tk::MotionSettings::reset();
-  }
-
   // All three in use until their banners have given way to the dots.
   void allThreeInUse() {
     ShellPrivacy& privacy = shell_->privacy();
@@ -48,12 +32,7 @@ class ShellPrivacyTest : public ::testing::Test {
     return a;
   }
 
-  QColor at(const QImage& image, QPointF p) { return tk::ViewTester::colorAt(image, p); }
-
-  tk::ManualScheduler scheduler_;
-  testing::ShellTestHost host_;
-  tk::ViewTester tester_;
-  ShellCore* shell_{nullptr};
+  static QColor at(const QImage& image, QPointF p) { return tk::ViewTester::colorAt(image, p); }
 };
 
 TEST_F(ShellPrivacyTest, OverAnEmptyStackTheDotsAreSpreadAndCentred) {
@@ -93,9 +72,7 @@ TEST_F(ShellPrivacyTest, OverAnActivityTheDotsAreCompactAtTheTop) {
 
 TEST_F(ShellPrivacyTest, OnTheExpandedCardTheDotsAreCompact) {
   allThreeInUse();
-  shell_->lifecycle().handleTap();
-  tester_.setSize({360, 136});
-  tester_.pump(500ms);
+  expand();
   ASSERT_EQ(shell_->lifecycle().state(), LifecycleState::expanded);
   const QImage image = tester_.paint();
   EXPECT_EQ(at(image, {345, 6}), kMicrophone);
@@ -114,9 +91,7 @@ TEST_F(ShellPrivacyTest, OnlyTheDotsShownTakePlaces) {
 }
 
 TEST_F(ShellPrivacyTest, ABannerOverTheExpandedCardCollapsesIt) {
-  shell_->lifecycle().handleTap();
-  tester_.setSize({360, 136});
-  tester_.pump(500ms);
+  expand();
   ASSERT_EQ(shell_->lifecycle().state(), LifecycleState::expanded);
   shell_->privacy().microphone().handle(true);
   tester_.pump(1ms);
