@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/ui/shell_test_host.h"
+#include "tests/ui/shell_core_fixture.h"
 #include "toolkit/testing/manual_scheduler.h"
 #include "ui/shell/shell_core.h"
 #include "ui/shell/shell_standalone.h"
@@ -176,20 +176,7 @@ TEST_F(ShellStandaloneTest, NothingIsScheduledAfterDispose) {
 }
 
 // The windows inside the shell: the lifecycle extends them and the hold cue reads them.
-class ShellStandaloneWiringTest : public ::testing::Test {
- protected:
-  ShellStandaloneWiringTest() : scoped_(scheduler_), host_(scheduler_) {
-    shell_ = std::make_unique<ShellCore>(delegate_, scheduler_);
-    shell_->start();
-    scheduler_.runPending();
-  }
-
-  tk::ManualScheduler scheduler_;
-  tk::ScopedScheduler scoped_;
-  testing::ShellTestHost host_;
-  ShellLifecycleDelegate delegate_;
-  std::unique_ptr<ShellCore> shell_;
-};
+class ShellStandaloneWiringTest : public testing::ShellCoreTest {};
 
 TEST_F(ShellStandaloneWiringTest, ADownloadStaysWhileThePointerIsOnThePillAndGoes5sAfterItLeaves) {
   ShellStandalone& windows = shell_->standalone();

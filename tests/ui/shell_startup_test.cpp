@@ -29,8 +29,9 @@ TEST_F(ShellStartupTest, FirstFrameFollowsTheSubscriptionsWithNoAnimation) {
   shell->start();
   scheduler_.runPending();
 
-  EXPECT_EQ(host_.log, (std::vector<std::string>{"geometry", "listen now-playing", "listen audio-route",
-                                                 "listen calls", "frame"}));
+  EXPECT_EQ(host_.log,
+            (std::vector<std::string>{"geometry", "listen now-playing", "listen audio-route", "listen calls",
+                                      "listen shelf", "listen screenshot", "frame"}));
   ASSERT_EQ(host_.frames.size(), 1u);
   EXPECT_THAT(host_.frames[0], testing::isFrame(629.5, 34.0, 253.0, 41.0, 0.0, testing::kExpandCurve));
   EXPECT_TRUE(shell->isSubscribed());
@@ -124,7 +125,7 @@ TEST_F(ShellStartupTest, HostCallsReachTheShellUntilItIsDisposed) {
   std::vector<std::string> cancels;
   std::copy_if(host_.log.begin(), host_.log.end(), std::back_inserter(cancels),
                [](const std::string& line) { return line.starts_with("cancel "); });
-  EXPECT_THAT(cancels, ::testing::IsSupersetOf({"cancel calls", "cancel audio-route"}));
+  EXPECT_THAT(cancels, ::testing::IsSupersetOf({"cancel calls", "cancel audio-route", "cancel shelf", "cancel screenshot"}));
 }
 
 TEST_F(ShellStartupTest, CallEventsFromTheHostRaiseTheCallPill) {

@@ -190,10 +190,8 @@ class OrbelShellState final : public tk::State<OrbelShell>, public ShellLifecycl
                                          life.isCompact() || state == LifecycleState::collapsing, span,
                                          top->holdCueStyle));
     }
-    // 2.3 Perimeter timer of the screenshot card. The event wiring's
-    //     "screenshot is leaving" flag joins this test when it is built; until
-    //     then the timer also shows during the card's exit.
-    if (top && top->id == kScreenshotActivityId && top->lifetime) {
+    // 2.3 Perimeter timer of the screenshot card, gone while the card plays its exit.
+    if (top && top->id == kScreenshotActivityId && top->lifetime && !core_->files().screenshotLeaving()) {
       layers.push_back(tk::make<PerimeterTimer>(core_->alertDeadline(), *top->lifetime));
     }
     // 2.4 Ringing border.

@@ -9,6 +9,8 @@
 #include "ui/providers/call_provider.h"
 #include "ui/providers/call_simulator.h"
 #include "ui/providers/now_playing_provider.h"
+#include "ui/providers/screenshot_provider.h"
+#include "ui/providers/shelf_provider.h"
 #include "ui/shell/orbel_window_channel.h"
 
 namespace ui {
@@ -21,7 +23,8 @@ ShellCore::ShellCore(ShellLifecycleDelegate& delegate, tk::Scheduler& scheduler)
       lockCard_(scheduler),
       privacy_(stack_, scheduler),
       standalone_(
-          stack_, [this] { return lifecycle_.pointerInside(); }, [this] { refreshStandalone(); }, scheduler) {}
+          stack_, [this] { return lifecycle_.pointerInside(); }, [this] { refreshStandalone(); }, scheduler),
+      files_(stack_, lifecycle_, privacy_.screenCapture()) {}
 
 ShellCore::~ShellCore() { dispose(); }
 
@@ -113,6 +116,10 @@ void ShellCore::subscribeStreams() {
         }
       },
       [this](bool expanded) { lifecycle_.simulateView(expanded); });
+
+  shelfEvents_ = ShelfProvider::updates().listen([this](const ShelfSnapshot& shelf) { files_.handleShelf(shelf); });
+  screenshotEvents_ = ScreenshotProvider::updates().listen(
+      [this](const ScreenshotSnapshot& screenshot) { files_.handleScreenshot(screenshot); });
 }
 
 void ShellCore::onStackChanged() {
@@ -120,8 +127,7 @@ void ShellCore::onStackChanged() {
   delegate_.lifecycleChanged();
   // The alert deadline, then the screenshot rule, then the lifecycle rules.
   trackAlertDeadline();
-  // The screenshot rule goes here: a shown screenshot whose entry is gone is
-  // forgotten and the screenshot source cleared.
+  files_.stackChanged();
   lifecycle_.stackChanged();
 }
 
@@ -199,6 +205,9 @@ void ShellCore::dispose() {
   lifecycle_.dispose();
   nowPlayingEvents_.cancel();
   audioRouteEvents_.cancel();
+  files_.dispose();
+  shelfEvents_.cancel();
+  screenshotEvents_.cancel();
   lockCard_.dispose();
   standalone_.dispose();
 }

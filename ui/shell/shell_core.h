@@ -11,6 +11,7 @@
 #include "ui/providers/call_pill_controller.h"
 #include "ui/providers/lock_card_bridge.h"
 #include "ui/providers/now_playing_snapshot.h"
+#include "ui/shell/shell_files.h"
 #include "ui/shell/shell_lifecycle.h"
 #include "ui/shell/shell_privacy.h"
 #include "ui/shell/shell_standalone.h"
@@ -53,6 +54,8 @@ class ShellCore final : private ShellLifecycleDelegate {
   // The microphone, camera and screen-recording indicators and their dots.
   ShellPrivacy& privacy() { return privacy_; }
   const ShellPrivacy& privacy() const { return privacy_; }
+  // The shelf and screenshot rules and what they remember.
+  const ShellFiles& files() const { return files_; }
   // The running tasks' standalone windows.
   ShellStandalone& standalone() { return standalone_; }
   const ShellStandalone& standalone() const { return standalone_; }
@@ -100,6 +103,7 @@ class ShellCore final : private ShellLifecycleDelegate {
   LockCardBridge lockCard_;
   ShellPrivacy privacy_;
   ShellStandalone standalone_;
+  ShellFiles files_;
 
   std::optional<tk::WallTime> alertDeadline_;
   std::optional<ActivityStack::ListenerId> stackListener_;
@@ -108,6 +112,8 @@ class ShellCore final : private ShellLifecycleDelegate {
   std::optional<AudioRouteSnapshot> audioRoute_;
   tk::Subscription nowPlayingEvents_;
   tk::Subscription audioRouteEvents_;
+  tk::Subscription shelfEvents_;
+  tk::Subscription screenshotEvents_;
   tk::Timer geometryRetry_;
   tk::Duration nextGeometryRetry_{kFirstGeometryRetry};
   bool started_{false};
