@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "channels/downloads_keys.h"
 #include "channels/screenshot_keys.h"
 #include "channels/shelf_keys.h"
 #include "tests/ui/shell_core_fixture.h"
@@ -40,7 +41,22 @@ tk::Value screenshotGone(std::string_view reason) {
                     {std::string(screenshot::kReason), std::string(reason)}});
 }
 
-// The shell's shelf and screenshot rules, fed through the host's streams.
+tk::Value downloadsActive(const std::vector<std::string>& ids) {
+  tk::ValueList transfers;
+  for (const std::string& id : ids) {
+    transfers.push_back(tk::mapOf({{std::string(downloads::kId), id}, {std::string(downloads::kName), id + ".zip"}}));
+  }
+  return tk::mapOf({{std::string(downloads::kType), std::string(downloads::kTypeActive)},
+                    {std::string(downloads::kTransfers), tk::Value(std::move(transfers))}});
+}
+
+tk::Value downloadFinished(bool completed) {
+  return tk::mapOf({{std::string(downloads::kType), std::string(downloads::kTypeFinished)},
+                    {std::string(downloads::kName), "Report.pdf"},
+                    {std::string(downloads::kCompleted), completed}});
+}
+
+// The shell's download, shelf and screenshot rules, fed through the host's streams.
 class ShellFilesTest : public testing::ShellCoreTest {
  protected:
   void send(const testing::FakeHostStream& stream, const tk::Value& event) {
@@ -159,10 +175,41 @@ TEST_F(ShellFilesTest, AnEmptyShelfWithoutAReasonLeavesAndClosesTheCard) {
   EXPECT_EQ(shell_->files().heldShelfName(), std::nullopt);
 }
 
+TEST_F(ShellFilesTest, OnlyACompletedDownloadRaisesItsCard) {
+  send(host_.downloads, downloadFinished(false));
+  EXPECT_TRUE(shell_->stack().entries().empty()) << "failed or cancelled";
+  send(host_.downloads, downloadFinished(true));
+  ASSERT_TRUE(topId());
+  EXPECT_TRUE(topId()->starts_with("download-complete-"));
+  EXPECT_EQ(shell_->stack().remainingOf(*topId()), tk::Duration(5s));
+  ASSERT_TRUE(shell_->standalone().lastDoneCard());
+  EXPECT_EQ(shell_->standalone().lastDoneCard()->id, *topId());
+}
+
+TEST_F(ShellFilesTest, TheDownloadsCardStaysWhileATransfersWindowIsOpen) {
+  send(host_.downloads, downloadsActive({"t1", "t2"}));
+  ASSERT_EQ(shell_->transfers().size(), 2u);
+  ShellStandalone& windows = shell_->standalone();
+  windows.open("download:t2");
+  // A task picked on the card and let go by the collapse refreshes the cards.
+  shell_->lifecycle().handleTap();
+  scheduler_.runPending();
+  windows.setFocusedTaskId("download:t2");
+  host_.outsideClick();
+  scheduler_.runPending();
+  EXPECT_TRUE(shell_->stack().contains("downloads"));
+  // The collapse gave the window its 5 s again; the card goes just after.
+  scheduler_.advance(5s);
+  EXPECT_TRUE(shell_->stack().contains("downloads"));
+  scheduler_.advance(30ms);
+  EXPECT_FALSE(shell_->stack().contains("downloads"));
+}
+
 TEST_F(ShellFilesTest, NoRuleActsOnceDisposed) {
   shell_->dispose();
   host_.shelf.send(shelfHolding("Report.pdf"));
   host_.screenshot.send(screenshotShown("Screenshot A"));
+  host_.downloads.send(downloadFinished(true));
   scheduler_.advance(60s);
   EXPECT_TRUE(shell_->stack().entries().empty());
   EXPECT_EQ(clears(), 0);

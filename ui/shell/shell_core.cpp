@@ -8,6 +8,7 @@
 #include "ui/providers/call_activity.h"
 #include "ui/providers/call_provider.h"
 #include "ui/providers/call_simulator.h"
+#include "ui/providers/download_activity.h"
 #include "ui/providers/now_playing_provider.h"
 #include "ui/providers/screenshot_provider.h"
 #include "ui/providers/shelf_provider.h"
@@ -117,6 +118,7 @@ void ShellCore::subscribeStreams() {
       },
       [this](bool expanded) { lifecycle_.simulateView(expanded); });
 
+  downloadEvents_ = DownloadProvider::updates().listen([this](const DownloadEvent& event) { handleDownload(event); });
   shelfEvents_ = ShelfProvider::updates().listen([this](const ShelfSnapshot& shelf) { files_.handleShelf(shelf); });
   screenshotEvents_ = ScreenshotProvider::updates().listen(
       [this](const ScreenshotSnapshot& screenshot) { files_.handleScreenshot(screenshot); });
@@ -142,11 +144,66 @@ void ShellCore::collapseInteractionEnded() {
   if (wasFocused) refreshStandalone();
 }
 
+void ShellCore::touchStandalone() {
+  if (disposed_) return;
+  standalone_.extend();
+  lifecycle_.startAutoCollapseTimer();
+}
+
 void ShellCore::refreshStandalone() {
   if (disposed_) return;
-  // The downloads, now-playing and clock cards are registered or removed here,
-  // by their windows and the clock tier, once their builders exist.
+  // 2. The downloads card while some transfer's window is open.
+  const bool downloadOpen = std::any_of(transfers_.begin(), transfers_.end(), [this](const DownloadTransfer& t) {
+    return standalone_.isOpen("download:" + t.id);
+  });
+  if (downloadOpen) {
+    stack_.registerActivity(
+        buildDownloadActivity(transfers_, [this, weak = alive_.handle()] {
+          if (!weak.expired()) touchStandalone();
+        }));
+  } else {
+    stack_.remove("downloads");
+  }
+  // The now-playing and clock cards are registered or removed here, by their
+  // windows and the clock tier, once the clock card's builder exists.
+  // 9.
   standalone_.scheduleTimer();
+}
+
+void ShellCore::handleDownload(const DownloadEvent& event) {
+  if (disposed_) return;
+  if (const auto* active = std::get_if<DownloadsActive>(&event)) {
+    transfers_ = active->transfers;
+    refreshDashboardTasks();
+    return;
+  }
+  // A transfer that failed or was cancelled leaves no card.
+  const auto& finished = std::get<DownloadFinished>(event);
+  if (finished.completed) addDoneDownload(finished);
+}
+
+void ShellCore::addDoneDownload(const DownloadFinished& finished) {
+  // The dashboard lists the finished task, with its 5 s removal timer, here
+  // once it keeps its tasks. The card's id is its builder's own.
+  auto weak = alive_.handle();
+  auto cardId = std::make_shared<std::string>();
+  Activity card = buildDownloadCompleteActivity(
+      finished.kind, finished.name,
+      [this, weak] {
+        if (!weak.expired()) touchStandalone();
+      },
+      // The card may call it after it has gone, or after the shell has.
+      [this, weak, cardId] {
+        if (weak.expired() || disposed_) return;
+        const auto top = stack_.top();
+        const bool onTop = top && top->id == *cardId;
+        stack_.remove(*cardId);
+        if (onTop && lifecycle_.isExpanded()) lifecycle_.collapse();
+      },
+      finished.operation, finished.path, finished.sizeBytes);
+  *cardId = card.id;
+  standalone_.setLastDoneCard(card);
+  stack_.registerActivity(std::move(card));
 }
 
 std::optional<tk::WallTime> ShellCore::topDeadline(const Activity& activity) const {
@@ -206,6 +263,7 @@ void ShellCore::dispose() {
   nowPlayingEvents_.cancel();
   audioRouteEvents_.cancel();
   files_.dispose();
+  downloadEvents_.cancel();
   shelfEvents_.cancel();
   screenshotEvents_.cancel();
   lockCard_.dispose();

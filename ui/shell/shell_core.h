@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "toolkit/engine/root_view.h"
 #include "toolkit/scheduling/scheduler.h"
@@ -9,6 +11,7 @@
 #include "ui/engine/activity_stack.h"
 #include "ui/providers/audio_route_values.h"
 #include "ui/providers/call_pill_controller.h"
+#include "ui/providers/download_provider.h"
 #include "ui/providers/lock_card_bridge.h"
 #include "ui/providers/now_playing_snapshot.h"
 #include "ui/shell/shell_files.h"
@@ -63,6 +66,8 @@ class ShellCore final : private ShellLifecycleDelegate {
   // The latest arbitrated now playing and audio route, once subscribed.
   const std::optional<NowPlayingSnapshot>& nowPlaying() const { return nowPlaying_; }
   const std::optional<AudioRouteSnapshot>& audioRoute() const { return audioRoute_; }
+  // The latest active transfers.
+  const std::vector<DownloadTransfer>& transfers() const { return transfers_; }
 
   // The expanded pill's key rule: a Space press over now playing toggles
   // playback and restarts the auto-collapse countdown. True when handled.
@@ -86,6 +91,11 @@ class ShellCore final : private ShellLifecycleDelegate {
   void collapseInteractionEnded() override;
 
   void refreshStandalone();
+  // Keeps the open standalone cards and the card's auto-collapse alive: every
+  // touch of a standalone card.
+  void touchStandalone();
+  void handleDownload(const DownloadEvent& event);
+  void addDoneDownload(const DownloadFinished& finished);
   void onStackChanged();
   void bootstrap();
   void retryGeometryLater();
@@ -110,8 +120,10 @@ class ShellCore final : private ShellLifecycleDelegate {
   tk::Subscription callEvents_;
   std::optional<NowPlayingSnapshot> nowPlaying_;
   std::optional<AudioRouteSnapshot> audioRoute_;
+  std::vector<DownloadTransfer> transfers_;
   tk::Subscription nowPlayingEvents_;
   tk::Subscription audioRouteEvents_;
+  tk::Subscription downloadEvents_;
   tk::Subscription shelfEvents_;
   tk::Subscription screenshotEvents_;
   tk::Timer geometryRetry_;
