@@ -53,6 +53,7 @@ tk::Value downloadsActive(const std::vector<std::string>& ids) {
 tk::Value downloadFinished(bool completed) {
   return tk::mapOf({{std::string(downloads::kType), std::string(downloads::kTypeFinished)},
                     {std::string(downloads::kName), "Report.pdf"},
+                    {std::string(downloads::kPath), "/home/user/Downloads/Report.pdf"},
                     {std::string(downloads::kCompleted), completed}});
 }
 
@@ -223,6 +224,17 @@ TEST_F(ShellFilesViewTest, AnEmptyShelfWhoseCardWasNeverShownDoesNotStay) {
   tester_.pump(1ms);
   tester_.pump(2s);
   EXPECT_FALSE(shell_->stack().contains("shelf"));
+}
+
+TEST_F(ShellFilesViewTest, ShowingAFinishedDownloadInTheFileManagerClosesItsCard) {
+  host_.downloads.send(downloadFinished(true));
+  tester_.pump(100ms);
+  expand();
+  ASSERT_TRUE(shell_->lifecycle().isExpanded());
+  ASSERT_TRUE(tester_.tapSemantics("Show in Finder"));
+  tester_.pump(1s);
+  EXPECT_TRUE(shell_->stack().entries().empty());
+  EXPECT_FALSE(shell_->lifecycle().isExpanded());
 }
 
 TEST_F(ShellFilesViewTest, TheCountdownStrokeGoesWhileTheScreenshotLeaves) {
