@@ -63,7 +63,11 @@ TEST(NowPlayingSnapshotTest, WhichEventsAreDroppedWhichMeanNoPlayerAndWhichAreKe
       {"text playing", with({{"playing", "yes"}}), Outcome::dropped},
       {"text elapsed", with({{"elapsedTime", "3"}}), Outcome::dropped},
       {"list duration", with({{"duration", tk::ValueList{}}}), Outcome::dropped},
-      {"no title but a bad artist", without("title", {{"artist", 1}}), Outcome::none},
+      // A malformed event never stands for "no player": it is dropped whole.
+      {"no title but a bad artist", without("title", {{"artist", 1}}), Outcome::dropped},
+      {"no bundle but a bad playing flag", without("bundleIdentifier", {{"playing", "yes"}}), Outcome::dropped},
+      {"a parent bundle and a numeric own bundle",
+       with({{"parentApplicationBundleIdentifier", "a.b"}, {"bundleIdentifier", 1}}), Outcome::dropped},
       {"numeric timestamp", with({{"timestamp", 5}}), Outcome::snapshot},
       {"numeric artwork", with({{"artworkData", 5}}), Outcome::snapshot},
       {"infinite elapsed", with({{"elapsedTime", inf}}), Outcome::snapshot},
