@@ -91,6 +91,11 @@ TEST(NowPlayingSnapshotTest, FieldsAsReadFromTheEvent) {
       // Milliseconds whose microseconds overflow 64 bits.
       {"overflowing", with({{"elapsedTime", 1e16}, {"duration", -1e16}}), std::nullopt, std::nullopt},
       {"just inside", with({{"elapsedTime", 9.2e12}}), 9.2e12, std::nullopt},
+      // The nearest doubles around 2^63 microseconds, in milliseconds.
+      {"the last that fits", with({{"elapsedTime", 9223372036854.774}, {"duration", -9223372036854.774}}),
+       9223372036854.774, -9223372036854.774},
+      {"the first that does not", with({{"elapsedTime", 9223372036854.776}, {"duration", -9223372036854.776}}),
+       std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
     const auto parsed = NowPlayingSnapshot::parse(c.event);

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <limits>
 
 #include "channels/now_playing_keys.h"
 
@@ -14,8 +13,10 @@ namespace keys = now_playing;
 // The widest span of dates the UI layer represents: a hundred million days on
 // either side of the epoch, far from overflowing a count of microseconds.
 constexpr std::int64_t kMaxEpochMicroseconds = 8'640'000'000'000'000'000;
-// The largest count of milliseconds whose microseconds still fit 64 bits.
-constexpr double kMaxMilliseconds = static_cast<double>(std::numeric_limits<std::int64_t>::max() / 1000);
+// Milliseconds from this bound on have microseconds beyond 64 bits. The
+// bound is 2^63 / 1000 as a double, compared with >=: the integer quotient
+// would round up to a double whose microseconds overflow.
+constexpr double kMillisecondsBound = 0x1p63 / 1000.0;
 
 tk::Duration saturatingAdd(tk::Duration a, tk::Duration b) {
   std::int64_t sum = 0;
@@ -153,7 +154,7 @@ int base64Digit(char c) {
 
 std::optional<tk::Duration> wholeMilliseconds(double seconds) {
   const double ms = std::round(seconds * 1000.0);
-  if (!std::isfinite(ms) || std::fabs(ms) > kMaxMilliseconds) return std::nullopt;
+  if (!std::isfinite(ms) || std::fabs(ms) >= kMillisecondsBound) return std::nullopt;
   return std::chrono::duration_cast<tk::Duration>(std::chrono::milliseconds(static_cast<std::int64_t>(ms)));
 }
 
