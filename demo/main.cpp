@@ -67,9 +67,9 @@ int main(int argc, char** argv) {
   runner::DesktopPlatform desktop(app, scheduler, logTool);
   // The demo's battery is the world's, not the machine's.
   platform::SimulatedPowerSources& powerSources = desktop.simulatePowerSources();
-  desktop.setUserFolders(platform::UserFolders::under(userRoot.path().toStdString()));
   // The demo's settings are its own: the user's settings file is never read.
   platform::SimulatedPreferencesStore& preferences = desktop.simulateProgramSettings();
+  desktop.setUserFolders(platform::UserFolders::under(userRoot.path().toStdString()));
   // The host finds the world's player through the demo's own adapter folder.
   demo::DemoPlayer player(scheduler, desktop.logger());
   runner::PlatformServices services = desktop.services();

@@ -84,11 +84,7 @@ LockScreenCard::LockScreenCard(LockScreenCardServices services)
           std::vector<tk::Listenable*>{opacity_.get(), offset_.get(), &height_})) {}
 
 LockScreenCard::~LockScreenCard() {
-  for (tk::ListenerId id : modelListeners_) {
-    model_->hasPlayer.removeListener(id);
-    model_->duration.removeListener(id);
-    model_->hideDetails.removeListener(id);
-  }
+  for (const auto& [property, id] : modelListeners_) property->removeListener(id);
   if (panel_ != nullptr) panel_->setContentView(nullptr);
   hosting_.reset();
   root_.reset();
@@ -110,9 +106,10 @@ void LockScreenCard::start() {
   isLocked_ = services_.session.isScreenLocked();
   // 5. Each assignment of the three, and once at once, refreshes on a later turn.
   const auto refreshLater = [this] { services_.scheduler.post(lifeGuard_.guard([this] { refresh(); })); };
-  modelListeners_.push_back(model_->hasPlayer.addListener(refreshLater));
-  modelListeners_.push_back(model_->duration.addListener(refreshLater));
-  modelListeners_.push_back(model_->hideDetails.addListener(refreshLater));
+  for (tk::Listenable* property : std::initializer_list<tk::Listenable*>{&model_->hasPlayer, &model_->duration,
+                                                                         &model_->hideDetails}) {
+    modelListeners_.emplace_back(property, property->addListener(refreshLater));
+  }
   refreshLater();
   // 6.
   prepare(0);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "macos/Runner/LockCardView.h"
@@ -123,7 +124,7 @@ class LockScreenCard final {
   tk::Timer pendingAppear_;
   int fadeGeneration_{0};
   tk::Timer heightTimer_;
-  std::vector<tk::ListenerId> modelListeners_;
+  std::vector<std::pair<tk::Listenable*, tk::ListenerId>> modelListeners_;
 
   // The exit's fade waits here through its delay.
   tk::Timer exitDelay_;

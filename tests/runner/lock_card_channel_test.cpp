@@ -42,13 +42,14 @@ class LockCardChannelTest : public testing::Test, protected testing_support::Loc
     channel.registerOn(bus.host());
   }
 
-  // Calls "update" from the UI side and lets the host apply it.
-  tk::Result<tk::Value> update(const tk::Value& argument, const std::string& method = "update") {
+  // Calls `method` from the UI side, lets the host act and returns its answer.
+  tk::Result<tk::Value> call(const tk::Value& argument, const std::string& method = "update") {
     auto reply = ui().invokeMethod(method, argument);
     scheduler.runPending();
     if (const auto* result = reply.peek()) return *result;
     return tk::Error::other("no_reply");
   }
+  void update(const tk::Value& argument) { EXPECT_TRUE(call(argument).ok()); }
 
   tk::MethodChannel ui() { return tk::MethodChannel(bus.ui(), "marovell/lock-card"); }
 
@@ -149,12 +150,11 @@ TEST_F(LockCardChannelTest, AppliesUpdatesAsTheirEdgeCasesSay) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    card = std::make_unique<LockScreenCard>(
-        LockScreenCardServices{scheduler, screens, panel, session, preferences, audio, orbelSpace});
-    LockCardChannel fresh(*card, applications, scheduler);
-    fresh.registerOn(bus.host());
-    for (const auto& argument : c.updates) EXPECT_TRUE(update(argument).ok());
-    c.check(model());
+    LockScreenCard fresh(LockScreenCardServices{scheduler, screens, panel, session, preferences, audio, orbelSpace});
+    LockCardChannel freshChannel(fresh, applications, scheduler);
+    freshChannel.registerOn(bus.host());
+    for (const auto& argument : c.updates) update(argument);
+    c.check(fresh.model());
   }
 }
 
@@ -201,7 +201,7 @@ TEST_F(LockCardChannelTest, AMalformedArgumentIsAnsweredNullAndChangesNothing) {
   numberKey[tk::Value(1)] = "one";
   for (const tk::Value& argument : {tk::Value(), tk::Value("visible"), tk::Value(tk::ValueList{true}),
                                     tk::Value(std::move(numberKey))}) {
-    const auto reply = update(argument);
+    const auto reply = call(argument);
     ASSERT_TRUE(reply.ok());
     EXPECT_TRUE(reply.value().isNull());
   }
@@ -210,7 +210,7 @@ TEST_F(LockCardChannelTest, AMalformedArgumentIsAnsweredNullAndChangesNothing) {
 }
 
 TEST_F(LockCardChannelTest, AnyOtherMethodIsNotImplemented) {
-  const auto reply = update(shown({}), "show");
+  const auto reply = call(shown({}), "show");
   ASSERT_FALSE(reply.ok());
   EXPECT_EQ(reply.error().kind, tk::ErrorKind::notImplemented);
   EXPECT_FALSE(model().hasPlayer());
