@@ -180,7 +180,7 @@ class SpeedCapsuleState final : public tk::State<SpeedCapsule> {
         tk::make<tk::Container>(tk::Container::Props{
             .padding = tk::EdgeInsets::symmetric(6, 2),
             .alignment = tk::Alignment::center(),
-            .decoration = tk::BoxDecoration{.color = fill, .borderRadius = tk::BorderRadius::all(9)},
+            .decoration = tk::BoxDecoration{.color = fill, .borderRadius = tk::BorderRadius::continuousAll(9)},
             .child = switcher}));
     auto clickable = tk::make<tk::MouseRegion>(
         tk::make<tk::GestureDetector>(capsule, [model] { model->cycleSpeed(); }, tk::HitTestBehavior::opaque),

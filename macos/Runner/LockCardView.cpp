@@ -20,6 +20,8 @@
 #include "toolkit/motion/tween.h"
 #include "toolkit/motion/tween_animation_builder.h"
 #include "toolkit/views/color_scheme.h"
+#include "toolkit/views/filter_views.h"
+#include "toolkit/views/repaint_boundary.h"
 #include "toolkit/views/image_view.h"
 #include "toolkit/views/layout_views.h"
 #include "toolkit/views/paint_views.h"
@@ -240,6 +242,18 @@ std::array<double, 4> LockCardView::liveHeights(tk::WallTime at, double growth) 
   return heights;
 }
 
+tk::ColorMatrix LockCardView::pausedMatrix(double saturation, double brightness) {
+  // Saturation mixes each channel with the luminance (sRGB weights); the
+  // brightness is an offset in channel units.
+  const double s = saturation;
+  const double r = 0.2126 * (1 - s), g = 0.7152 * (1 - s), b = 0.0722 * (1 - s);
+  const double offset = brightness * 255;
+  return tk::ColorMatrix{{r + s, g, b, 0, offset,  //
+                          r, g + s, b, 0, offset,  //
+                          r, g, b + s, 0, offset,  //
+                          0, 0, 0, 1, 0}};
+}
+
 double LockCardView::growth(double sinceAppeared, LockCardModel::AppearKind kind) {
   using Kind = LockCardModel::AppearKind;
   const double delay = kind == Kind::freshLock ? 0.195 : kind == Kind::alreadyLocked ? 0.09 : 0.06;
@@ -254,8 +268,7 @@ namespace {
 
 constexpr double kArtworkSide = 56;
 
-// The artwork's paused look, as one colour matrix: saturation `s` (luminance
-// weights of sRGB) and then brightness `b` added to each channel.
+// `child` through the artwork's paused look.
 tk::ViewPtr dimmedArtwork(double saturation, double brightness, tk::ViewPtr child);
 
 // A row of four capsules 2.5 wide and 2.5 apart, centred in 18 × 13.
@@ -265,7 +278,7 @@ tk::ViewPtr bars(const std::array<double, 4>& heights, QColor color) {
     if (i > 0) row.push_back(tk::make<tk::SizedBox>(2.5, 0.0));
     row.push_back(tk::make<tk::SizedBox>(
         2.5, heights[i],
-        tk::make<tk::DecoratedBox>(tk::BoxDecoration{.color = color, .borderRadius = tk::BorderRadius::all(1.25)})));
+        tk::make<tk::DecoratedBox>(tk::BoxDecoration{.color = color, .borderRadius = tk::BorderRadius::continuousAll(1.25)})));
   }
   return tk::make<tk::SizedBox>(18.0, 13.0,
                                 tk::make<tk::Center>(tk::make<tk::Row>(std::move(row), tk::MainAxisAlignment::center,
@@ -450,12 +463,16 @@ class LockCardViewState final : public tk::State<LockCardView> {
     const double badgeLeft = kArtworkSide / 2 + 20 - 7;
     auto tile = tk::make<tk::Stack>(std::vector<tk::ViewPtr>{tk::Positioned::fill(switcher),
                                                              placeAt(badgeLeft, badgeLeft, badge, 14.0, 14.0)});
-    const tk::BorderRadius corners = tk::BorderRadius::all(12);
+    const tk::BorderRadius corners = tk::BorderRadius::continuousAll(12);
     auto framed = tk::make<tk::Stack>(std::vector<tk::ViewPtr>{
         tk::Positioned::fill(tk::make<tk::ClipRRect>(corners, tile)),
         tk::Positioned::fill(tk::make<tk::DecoratedBox>(tk::BoxDecoration{
             .border = tk::Border{ink.pick(whiteAt(0.16), blackAt(0.10)), 0.5}, .borderRadius = corners})),
     });
+    // The shadow lies outside the tile, where its colour filter cuts off.
+    auto shadow = tk::make<tk::DecoratedBox>(tk::BoxDecoration{
+        .borderRadius = corners,
+        .boxShadow = {tk::BoxShadow{.color = ink.pick(blackAt(0.24), blackAt(0.16)), .offset = {0, 3}, .blurRadius = 8}}});
     const CardTiming pause = easeOutTiming(reduceMotion ? 0.14 : 0.24);
     auto dimmed = tk::make<tk::TweenAnimationBuilder<double>>(
         model.isPlaying() ? 0.0 : 1.0, pause.duration,
@@ -463,7 +480,9 @@ class LockCardViewState final : public tk::State<LockCardView> {
           return dimmedArtwork(tk::lerp(1.0, 0.15, paused), tk::lerp(0.0, -0.14, paused), child);
         },
         pause.curve, framed);
-    return placeAt(16, 16, entrance(LockMotion::Slot::artwork, 5, 0.92, dimmed), kArtworkSide, kArtworkSide);
+    auto artwork = tk::make<tk::Stack>(
+        std::vector<tk::ViewPtr>{tk::Positioned::fill(shadow), tk::Positioned::fill(dimmed)});
+    return placeAt(16, 16, entrance(LockMotion::Slot::artwork, 5, 0.92, artwork), kArtworkSide, kArtworkSide);
   }
 
   tk::ViewPtr artworkContent(Ink ink, bool hidden, int identity) const {
@@ -474,7 +493,7 @@ class LockCardViewState final : public tk::State<LockCardView> {
     }
     return tk::makeKeyed<tk::DecoratedBox>(
         tk::Key(identity),
-        tk::BoxDecoration{.color = ink.pick(whiteAt(0.12), blackAt(0.08)), .borderRadius = tk::BorderRadius::all(12)},
+        tk::BoxDecoration{.color = ink.pick(whiteAt(0.12), blackAt(0.08)), .borderRadius = tk::BorderRadius::continuousAll(12)},
         tk::make<tk::Center>(
             tk::make<CardSymbol>(QStringLiteral("music.note"), hidden ? 20 : 22, ink.pick(whiteAt(0.55), blackAt(0.48)))));
   }
@@ -559,7 +578,7 @@ class LockCardViewState final : public tk::State<LockCardView> {
               !playing || !awake);
         },
         LockMotion::easeOut());
-    return placeAt(356, 28, entrance(LockMotion::Slot::wave, 0, 1, drawn), 18.0, 13.0);
+    return placeAt(356, 28, entrance(LockMotion::Slot::wave, 0, 1, tk::make<tk::RepaintBoundary>(drawn)), 18.0, 13.0);
   }
 
   tk::ViewPtr progress(Ink ink, bool reduceMotion) const {
@@ -636,7 +655,7 @@ class LockCardViewState final : public tk::State<LockCardView> {
   tk::ViewPtr sweepLayer(Ink ink) const {
     const double x = tk::lerp(-0.5, 1.1, LockMotion::easeOut()->transform(sweep_->value()));
     return tk::make<tk::IgnorePointer>(tk::make<tk::ClipRRect>(
-        tk::BorderRadius::all(24), tk::make<tk::CustomPaint>(std::make_shared<SweepPainter>(x, ink.dark))));
+        tk::BorderRadius::continuousAll(24), tk::make<tk::CustomPaint>(std::make_shared<SweepPainter>(x, ink.dark))));
   }
 
   bool sweepVisible_{false};
@@ -648,61 +667,8 @@ class LockCardViewState final : public tk::State<LockCardView> {
   ModelWatch watch_;
 };
 
-// Paints its child through the paused artwork's colour matrix.
-class RenderDimmed final : public tk::RenderBox {
- public:
-  double saturation{1};
-  double brightness{0};
-  void paint(QPainter& painter) const override {
-    if (saturation >= 1 && brightness == 0) {
-      paintChildren(painter);
-      return;
-    }
-    tk::paintLayer(
-        painter, bounds(), [this](QPainter& p) { paintChildren(p); }, {},
-        [this](QImage& layer, double) { apply(layer); });
-  }
-
- private:
-  void apply(QImage& image) const {
-    const double s = saturation;
-    const double lr = 0.2126 * (1 - s), lg = 0.7152 * (1 - s), lb = 0.0722 * (1 - s);
-    const double m[3][3] = {{lr + s, lg, lb}, {lr, lg + s, lb}, {lr, lg, lb + s}};
-    for (int y = 0; y < image.height(); ++y) {
-      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-      for (int x = 0; x < image.width(); ++x) {
-        const QRgb px = line[x];
-        const int a = qAlpha(px);
-        if (a == 0) continue;
-        const double in[3] = {double(qRed(px)), double(qGreen(px)), double(qBlue(px))};
-        int out[3];
-        for (int c = 0; c < 3; ++c) {
-          // Premultiplied: the brightness offset scales with coverage.
-          const double v = m[c][0] * in[0] + m[c][1] * in[1] + m[c][2] * in[2] + brightness * a;
-          out[c] = std::clamp(static_cast<int>(std::lround(v)), 0, a);
-        }
-        line[x] = qRgba(out[0], out[1], out[2], a);
-      }
-    }
-  }
-};
-
-class Dimmed final : public tk::SingleChildRenderObjectView {
- public:
-  Dimmed(double saturation, double brightness, tk::ViewPtr child)
-      : tk::SingleChildRenderObjectView(std::move(child)), saturation(saturation), brightness(brightness) {}
-  std::unique_ptr<tk::RenderBox> createRenderBox() const override { return std::make_unique<RenderDimmed>(); }
-  void updateRenderBox(tk::RenderBox& box) const override {
-    auto& dimmed = static_cast<RenderDimmed&>(box);
-    dimmed.saturation = saturation;
-    dimmed.brightness = brightness;
-  }
-  double saturation;
-  double brightness;
-};
-
 tk::ViewPtr dimmedArtwork(double saturation, double brightness, tk::ViewPtr child) {
-  return tk::make<Dimmed>(saturation, brightness, std::move(child));
+  return tk::make<tk::ColorFiltered>(LockCardView::pausedMatrix(saturation, brightness), std::move(child));
 }
 
 }  // namespace

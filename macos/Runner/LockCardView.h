@@ -16,6 +16,7 @@
 #include "platform/audio/core_audio.h"
 #include "toolkit/foundation/change_notifier.h"
 #include "toolkit/scheduling/scheduler.h"
+#include "toolkit/views/filter_views.h"
 #include "toolkit/views/view.h"
 
 namespace runner {
@@ -241,6 +242,9 @@ class LockCardView final : public tk::StatefulView {
   // each bar swings once every 0.96 s between 3 and 3 plus its amplitude
   // times the growth, out of phase with the others.
   static std::array<double, 4> liveHeights(tk::WallTime at, double growth);
+  // The artwork's paused look as one colour matrix: `saturation` (1 keeps
+  // the colours) and then `brightness` added to each channel (0 keeps it).
+  static tk::ColorMatrix pausedMatrix(double saturation, double brightness);
   // How far the live bars have grown `sinceAppeared` seconds after the
   // card's appearance of `kind`: nothing until the waveform's entrance
   // starts, then a cubic ease-out over 0.24 s.

@@ -1,13 +1,11 @@
 #include "macos/Runner/LockMotion.h"
 
-#include <QLinearGradient>
-#include <QPainter>
 #include <chrono>
 
 #include "toolkit/motion/motion_settings.h"
 #include "toolkit/motion/tween_animation_builder.h"
+#include "toolkit/views/filter_views.h"
 #include "toolkit/views/layout_views.h"
-#include "toolkit/views/render_box.h"
 #include "toolkit/views/text.h"
 
 namespace runner {
@@ -134,35 +132,6 @@ std::optional<std::vector<double>> fadeStops(double textWidth, double width, dou
 
 namespace {
 
-// Paints its child into a layer and keeps of each point the share the
-// gradient's alpha gives it.
-class RenderFadeMask final : public tk::RenderBox {
- public:
-  std::vector<double> stops;
-  void paint(QPainter& painter) const override {
-    if (size().isEmpty()) return;
-    tk::paintLayer(
-        painter, bounds(), [this](QPainter& p) { paintChildren(p); },
-        [this](QPainter& p) {
-          QLinearGradient gradient(bounds().topLeft(), bounds().topRight());
-          for (std::size_t i = 0; i < stops.size(); ++i) {
-            gradient.setColorAt(stops[i], i + 1 < stops.size() ? QColor(Qt::black) : QColor(Qt::transparent));
-          }
-          p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-          p.fillRect(bounds(), gradient);
-        });
-  }
-};
-
-class FadeMask final : public tk::SingleChildRenderObjectView {
- public:
-  FadeMask(std::vector<double> stops, tk::ViewPtr child)
-      : tk::SingleChildRenderObjectView(std::move(child)), stops(std::move(stops)) {}
-  std::unique_ptr<tk::RenderBox> createRenderBox() const override { return std::make_unique<RenderFadeMask>(); }
-  void updateRenderBox(tk::RenderBox& box) const override { static_cast<RenderFadeMask&>(box).stops = stops; }
-  std::vector<double> stops;
-};
-
 tk::TextStyle styleOf(const FadingText::Props& p) {
   return tk::TextStyle{.size = p.size, .weight = p.weight, .color = p.color, .letterSpacing = p.kerning};
 }
@@ -203,7 +172,11 @@ class FadingTextState final : public tk::State<FadingText> {
 }  // namespace
 
 tk::ViewPtr fadeMask(const std::vector<double>& stops, tk::ViewPtr child) {
-  return tk::make<FadeMask>(stops, std::move(child));
+  std::vector<QColor> colors(stops.size(), QColor(Qt::black));
+  if (!colors.empty()) colors.back() = QColor(Qt::transparent);
+  return tk::make<tk::GradientMask>(
+      tk::Gradient::linear(std::move(colors), tk::Alignment::centerLeft(), tk::Alignment::centerRight(), stops),
+      std::move(child));
 }
 
 std::unique_ptr<tk::StateBase> FadingText::createState() const { return std::make_unique<FadingTextState>(); }

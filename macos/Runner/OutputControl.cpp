@@ -1,6 +1,5 @@
 #include "macos/Runner/OutputControl.h"
 
-#include <QPainter>
 #include <array>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "toolkit/views/paint_views.h"
 #include "toolkit/views/scroll_view.h"
 #include "toolkit/views/semantics.h"
+#include "toolkit/views/spinner.h"
 #include "toolkit/views/text.h"
 #include "toolkit/views/tooltip.h"
 
@@ -107,7 +107,7 @@ class OutputControlState final : public tk::State<OutputControl> {
               tk::make<tk::Container>(tk::Container::Props{
                   .padding = tk::EdgeInsets::symmetric(8, 0),
                   .alignment = tk::Alignment::center(),
-                  .decoration = tk::BoxDecoration{.color = fill, .borderRadius = tk::BorderRadius::all(14)},
+                  .decoration = tk::BoxDecoration{.color = fill, .borderRadius = tk::BorderRadius::continuousAll(14)},
                   .child = child}));
         },
         hover.curve, content);
@@ -149,25 +149,9 @@ QString OutputRow::labelOf(const LockCardModel::OutputDevice& device) {
 
 namespace {
 
-// A quarter-open ring: the row's sign of a switch in progress.
-class BusyRingPainter final : public tk::CustomPainter {
- public:
-  explicit BusyRingPainter(QColor color) : color_(color) {}
-  void paint(QPainter& painter, QSizeF size) const override {
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(QPen(color_, 2, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(QRectF(QPointF(1, 1), size - QSizeF(2, 2)), 90 * 16, -270 * 16);
-  }
-
- private:
-  QColor color_;
-};
-
+// The row's sign of a switch in progress: the small spinner at 0.6.
 tk::ViewPtr busySpinner(QColor color) {
-  return tk::make<tk::SizedBox>(13.0, 13.0,
-                                tk::Transform::scale(0.6, tk::make<tk::CustomPaint>(
-                                                              std::make_shared<BusyRingPainter>(color), nullptr,
-                                                              QSizeF(13, 13))));
+  return tk::make<tk::SizedBox>(13.0, 13.0, tk::make<tk::Center>(tk::Transform::scale(0.6, tk::make<tk::Spinner>(16, color, 2))));
 }
 
 class OutputRowState final : public tk::State<OutputRow> {
@@ -207,7 +191,7 @@ class OutputRowState final : public tk::State<OutputRow> {
     auto body = tk::make<tk::Container>(tk::Container::Props{
         .height = 28,
         .padding = tk::EdgeInsets::symmetric(10, 0),
-        .decoration = tk::BoxDecoration{.color = wash, .borderRadius = tk::BorderRadius::all(8)},
+        .decoration = tk::BoxDecoration{.color = wash, .borderRadius = tk::BorderRadius::continuousAll(8)},
         .child = content});
     std::function<void()> tap;
     if (!look.busy) tap = row.action;
@@ -356,7 +340,7 @@ class OutputPickerState final : public tk::State<OutputPicker> {
                 .height = 20,
                 .alignment = tk::Alignment::center(),
                 .decoration = tk::BoxDecoration{.color = withAlpha(warning.color, 0.22),
-                                                .borderRadius = tk::BorderRadius::all(6)},
+                                                .borderRadius = tk::BorderRadius::continuousAll(6)},
                 .child = tk::Text::singleLine(QStringLiteral("Retry"),
                                               tk::TextStyle{.size = 10.5, .weight = 600, .color = warning.color})}),
             [model, device] { model->pickOutput(device); }, tk::HitTestBehavior::opaque),
@@ -376,7 +360,7 @@ class OutputPickerState final : public tk::State<OutputPicker> {
         .padding = tk::EdgeInsets::only(9, 0, 4, 0),
         .decoration = tk::BoxDecoration{.color = warning.fill,
                                         .border = tk::Border{withAlpha(warning.color, ink.dark ? 0.32 : 0.24), 0.5},
-                                        .borderRadius = tk::BorderRadius::all(9)},
+                                        .borderRadius = tk::BorderRadius::continuousAll(9)},
         .child = row});
   }
 

@@ -10,6 +10,7 @@
 #include "toolkit/views/input_views.h"
 #include "toolkit/views/layout_views.h"
 #include "toolkit/views/paint_views.h"
+#include "toolkit/views/repaint_boundary.h"
 #include "toolkit/views/text.h"
 
 namespace runner {
@@ -125,7 +126,7 @@ class ProgressBlockState final : public tk::State<ProgressBlock> {
     const QColor fill = tk::lerp(restingFill, activeFill, engaged);
     const QColor labelColor = ink.pick(whiteAt(0.66), blackAt(0.60));
     const double fillWidth = std::max(0.0, s.fraction * ProgressBlock::kTrackWidth);
-    const tk::BorderRadius capsule = tk::BorderRadius::all(h / 2);
+    const tk::BorderRadius capsule = tk::BorderRadius::continuousAll(h / 2);
 
     std::vector<tk::ViewPtr> parts;
     parts.push_back(placeAt(ProgressBlock::kTrackX, trackTop,
@@ -141,7 +142,9 @@ class ProgressBlockState final : public tk::State<ProgressBlock> {
     parts.push_back(placeAt(ProgressBlock::kTrackX + s.fraction * ProgressBlock::kTrackWidth - 1.25, 87,
                             tk::make<tk::Opacity>(knobShown, tk::make<tk::DecoratedBox>(tk::BoxDecoration{
                                                                  .color = activeFill,
-                                                                 .borderRadius = tk::BorderRadius::all(1.25)})),
+                                                                 .borderRadius = tk::BorderRadius::continuousAll(1.25),
+                                                                 .boxShadow = {tk::BoxShadow{.color = blackAt(0.35),
+                                                                                             .blurRadius = 1.5}}})),
                             2.5, 10));
     // An endless track has no times to show.
     const tk::TextStyle labelStyle{.size = 11, .weight = 500, .color = labelColor, .tabularFigures = true};
@@ -153,7 +156,9 @@ class ProgressBlockState final : public tk::State<ProgressBlock> {
     const double slide = reduceMotion ? 0.0 : 4.0 * (1.0 - pressed);
     parts.push_back(placeAt(ProgressBlock::bubbleLeft(s.fraction), 63 + slide,
                             tk::make<tk::Opacity>(knobShown, knobShown > 0 ? bubble(s, ink) : tk::SizedBox::shrink())));
-    return tk::make<tk::SizedBox>(kCardWidth, kCardHeight, tk::make<tk::Stack>(std::move(parts)));
+    // Ticks ten times a second: repainted apart from the rest of the card.
+    return tk::make<tk::RepaintBoundary>(
+        tk::make<tk::SizedBox>(kCardWidth, kCardHeight, tk::make<tk::Stack>(std::move(parts))));
   }
 
   tk::ViewPtr bubble(const Shown& s, Ink ink) const {
@@ -167,7 +172,7 @@ class ProgressBlockState final : public tk::State<ProgressBlock> {
             .alignment = tk::Alignment::center(),
             .decoration = tk::BoxDecoration{.color = fill,
                                             .border = tk::Border{ink.pick(whiteAt(0.14), blackAt(0.10)), 0.5},
-                                            .borderRadius = tk::BorderRadius::all(6)},
+                                            .borderRadius = tk::BorderRadius::continuousAll(6)},
             .child = tk::Text::singleLine(left, tk::TextStyle{.size = 10.5,
                                                               .weight = 600,
                                                               .color = ink.pick(whiteAt(0.96), blackAt(0.88)),

@@ -102,7 +102,7 @@ class VolumeControlState final : public tk::State<VolumeControl> {
   }
 
   static tk::ViewPtr track(Ink ink, bool supported, double level, double h, double knob) {
-    const tk::BorderRadius capsule = tk::BorderRadius::all(h / 2);
+    const tk::BorderRadius capsule = tk::BorderRadius::continuousAll(h / 2);
     const double top = (VolumeControl::kHeight - h) / 2;
     std::vector<tk::ViewPtr> parts;
     parts.push_back(placeAt(0, top,

@@ -244,3 +244,22 @@ TEST(LockCardOutputTest, RowStates) {
 
 }  // namespace
 }  // namespace runner
+
+namespace runner {
+namespace {
+
+TEST(LockCardArtworkTest, PausedMatrixGreysAndDarkens) {
+  EXPECT_TRUE(LockCardView::pausedMatrix(1, 0).isIdentity());
+  const tk::ColorMatrix paused = LockCardView::pausedMatrix(0.15, -0.14);
+  // A pure red keeps 15 % of its colour and loses 14 % of full brightness.
+  const QRgb red = paused.apply(qRgba(255, 0, 0, 255));
+  EXPECT_NEAR(qRed(red), 255 * (0.2126 * 0.85 + 0.15) - 0.14 * 255, 1.5);
+  EXPECT_NEAR(qGreen(red), std::max(0.0, 255 * 0.2126 * 0.85 - 0.14 * 255), 1.5);
+  // A grey stays grey, darker.
+  const QRgb grey = paused.apply(qRgba(128, 128, 128, 255));
+  EXPECT_EQ(qRed(grey), qGreen(grey));
+  EXPECT_NEAR(qRed(grey), 128 - 0.14 * 255, 1.5);
+}
+
+}  // namespace
+}  // namespace runner
