@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "macos/Runner/CardButton.h"
+#include "macos/Runner/CardSymbol.h"
 #include "macos/Runner/LockCardView.h"
 #include "macos/Runner/OutputControl.h"
 #include "macos/Runner/ProgressBlock.h"
@@ -100,7 +101,11 @@ TEST_F(LockCardScrubberTest, AnEndlessTrackShowsNoTimesAndSeeksNowhere) {
 
 class LockCardButtonsBehaviourTest : public testing::Test, protected testing_support::LockCardViewsFixture {
  protected:
-  void show() { tester.pumpView(tk::make<LockCardView>(model), kCard); }
+  void show() {
+    model.presented.set(true);
+    tester.pumpView(tk::make<LockCardView>(model), kCard);
+    settle();
+  }
   // Clicks the control with this label where it is drawn.
   bool tapSpeed(const QString& label) {
     const auto node = tester.findSemantics(label);
@@ -150,6 +155,37 @@ TEST_F(LockCardButtonsBehaviourTest, TransportSendsCommandsAndSkipsCapAtTheEnd) 
   ASSERT_EQ(seeks.size(), 2u);
   EXPECT_EQ(seeks[0], 200);
   EXPECT_NEAR(seeks[1], 185, 0.5);
+}
+
+// Where the symbol of a button is drawn, through every transform above it.
+QRectF symbolRect(tk::ViewTester& tester, const QString& name) {
+  const auto found = tester.findAll([&](const tk::Element& e) {
+    const auto* symbol = dynamic_cast<const CardSymbol*>(e.view().get());
+    return symbol && symbol->name == name;
+  });
+  return found.empty() ? QRectF() : tester.rectOf(found.front());
+}
+
+TEST_F(LockCardButtonsBehaviourTest, APressedPreviousTrackShiftsAndShrinksOrDimsUnderReducedMotion) {
+  show();
+  const QRectF resting = symbolRect(tester, "backward.fill");
+  const QPointF button = tester.findSemantics("Previous Track")->rect.center();
+  tester.press(button);
+  seconds(0.2);
+  const QRectF pressed = symbolRect(tester, "backward.fill");
+  EXPECT_NEAR(pressed.center().x() - resting.center().x(), -2.5, 0.05);
+  EXPECT_NEAR(pressed.width() / resting.width(), 0.9, 0.01);
+  tester.release();
+  settle();
+  EXPECT_NEAR(symbolRect(tester, "backward.fill").center().x(), resting.center().x(), 0.05);
+
+  tk::MotionSettings::setReduceMotion(true);
+  settle();
+  tester.press(button);
+  seconds(0.2);
+  EXPECT_EQ(symbolRect(tester, "backward.fill"), resting);
+  tester.release();
+  settle();
 }
 
 class LockCardVolumeBehaviourTest : public testing::Test, protected testing_support::LockCardViewsFixture {
