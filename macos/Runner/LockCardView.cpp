@@ -292,15 +292,21 @@ std::array<double, 4> mix(const std::array<double, 4>& from, const std::array<do
   return out;
 }
 
-// The sweep's band: a soft diagonal light crossing the card.
+// The sweep's band: a soft diagonal light crossing the card, placed by the
+// sweep's progress at each paint, so its frames repaint without a rebuild.
 class SweepPainter final : public tk::CustomPainter {
  public:
-  SweepPainter(double x, bool dark) : x_(x), dark_(dark) {}
+  SweepPainter(std::shared_ptr<const tk::AnimationController> progress, bool dark)
+      : progress_(std::move(progress)), dark_(dark) {}
   void paint(QPainter& painter, QSizeF size) const override {
+    const double x = tk::lerp(-0.5, 1.1, LockMotion::easeOut()->transform(progress_->value()));
     const double w = size.width();
     const double h = size.height();
-    const QRectF band(w * x_, -0.3 * h, 0.55 * w, 1.6 * h);
+    const QRectF band(w * x, -0.3 * h, 0.55 * w, 1.6 * h);
     painter.save();
+    // Clipped by the painter rather than through a layer: the band is faint
+    // and soft, so its edge along the card's outline needs no antialiasing.
+    painter.setClipPath(tk::continuousRoundedRect(QRectF(QPointF(0, 0), size), 24), Qt::IntersectClip);
     painter.translate(band.center());
     painter.rotate(-22);
     painter.translate(-band.center());
@@ -313,11 +319,11 @@ class SweepPainter final : public tk::CustomPainter {
   }
   bool shouldRepaint(const tk::CustomPainter& old) const override {
     const auto& o = static_cast<const SweepPainter&>(old);
-    return o.x_ != x_ || o.dark_ != dark_;
+    return o.progress_ != progress_ || o.dark_ != dark_;
   }
 
  private:
-  double x_;
+  std::shared_ptr<const tk::AnimationController> progress_;
   bool dark_;
 };
 
@@ -339,7 +345,6 @@ class LockCardViewState final : public tk::State<LockCardView> {
     // The sweep token found now is history: only raises sweep.
     sweepId_ = model.sweepToken.addListener([this] { playSweep(); });
     sweep_ = tk::AnimationController::create(seconds(LockCardView::kSweepDuration));
-    sweep_->addListener([this] { setState(); });
   }
 
   void dispose() override {
@@ -482,7 +487,8 @@ class LockCardViewState final : public tk::State<LockCardView> {
         pause.curve, framed);
     auto artwork = tk::make<tk::Stack>(
         std::vector<tk::ViewPtr>{tk::Positioned::fill(shadow), tk::Positioned::fill(dimmed)});
-    return placeAt(16, 16, entrance(LockMotion::Slot::artwork, 5, 0.92, artwork), kArtworkSide, kArtworkSide);
+    return placeAt(16, 16, entrance(LockMotion::Slot::artwork, 5, 0.92, tk::make<tk::RepaintBoundary>(artwork)),
+                   kArtworkSide, kArtworkSide);
   }
 
   tk::ViewPtr artworkContent(Ink ink, bool hidden, int identity) const {
@@ -518,7 +524,8 @@ class LockCardViewState final : public tk::State<LockCardView> {
                           identity, 0.08, reduceMotion)),
     };
     if (model.isSpokenWord() && !hidden) layers.push_back(placeAt(304, 43, tk::make<SpeedCapsule>(model, ink)));
-    return tk::Positioned::fill(entrance(LockMotion::Slot::text, 5, 1, tk::make<tk::Stack>(std::move(layers))));
+    return tk::Positioned::fill(
+        entrance(LockMotion::Slot::text, 5, 1, tk::make<tk::RepaintBoundary>(tk::make<tk::Stack>(std::move(layers)))));
   }
 
   // A title line that overlaps the old and the new line at a track change:
@@ -643,8 +650,8 @@ class LockCardViewState final : public tk::State<LockCardView> {
                                      tk::make<tk::Align>(tk::Alignment::centerRight(),
                                                          tk::make<OutputControl>(*m, ink, symbols)),
                                      376.0, 28.0));
-          return tk::make<tk::SizedBox>(LockCardView::kWidth, LockCardView::kFullHeight,
-                                        tk::make<tk::Stack>(std::move(elements)));
+          return tk::make<tk::RepaintBoundary>(tk::make<tk::SizedBox>(
+              LockCardView::kWidth, LockCardView::kFullHeight, tk::make<tk::Stack>(std::move(elements))));
         },
         reflow.curve);
     return tk::Positioned::fill(tk::make<tk::Align>(
@@ -653,9 +660,8 @@ class LockCardViewState final : public tk::State<LockCardView> {
   }
 
   tk::ViewPtr sweepLayer(Ink ink) const {
-    const double x = tk::lerp(-0.5, 1.1, LockMotion::easeOut()->transform(sweep_->value()));
-    return tk::make<tk::IgnorePointer>(tk::make<tk::ClipRRect>(
-        tk::BorderRadius::continuousAll(24), tk::make<tk::CustomPaint>(std::make_shared<SweepPainter>(x, ink.dark))));
+    return tk::make<tk::IgnorePointer>(tk::make<tk::RepaintBoundary>(
+        tk::make<tk::CustomPaint>(std::make_shared<SweepPainter>(sweep_, ink.dark), nullptr, QSizeF(), sweep_.get())));
   }
 
   bool sweepVisible_{false};
