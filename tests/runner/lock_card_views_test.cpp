@@ -225,6 +225,11 @@ TEST_F(LockCardVolumeBehaviourTest, AnUnsupportedOutputIgnoresInput) {
   tester.pump();
   EXPECT_TRUE(audio.writes().empty());
   EXPECT_FALSE(model.volumeMuted());
+  // The row says why, once the pointer comes back and rests on it.
+  tester.exitWindow();
+  tester.hover({50, 14});
+  seconds(1);
+  EXPECT_TRUE(tester.hasText("Fixed volume output"));
 }
 
 class LockCardPickerTest : public testing::Test, protected testing_support::LockCardViewsFixture {
