@@ -44,6 +44,7 @@ namespace {
 // The world's audio objects and processes.
 constexpr platform::AudioObjectId kSpeakers = 40;
 constexpr platform::AudioObjectId kHeadphones = 41;
+constexpr platform::AudioObjectId kLivingRoom = 42;
 constexpr platform::AudioObjectId kPlayerAudio = 300;
 constexpr platform::AudioObjectId kBrowserAudio = 301;
 constexpr std::int32_t kPlayerPid = 4101;
@@ -58,6 +59,8 @@ constexpr const char* kBrowserHelper =
 
 void setUpNowPlayingWorld(World& world) {
   world.coreAudio.addDevice({.id = kSpeakers, .name = "Built-in Speakers"});
+  // A third output, so the card's picker lists more rows than it shows at once.
+  world.coreAudio.addDevice({.id = kLivingRoom, .name = "Living Room Speaker", .transport = platform::kTransportUsb});
   world.coreAudio.setDefaultOutputDevice(kSpeakers);
   world.coreAudio.setProperty(platform::kAudioSystemObject, {platform::audio_property::kDefaultSystemOutputDevice},
                               kSpeakers);
