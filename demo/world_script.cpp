@@ -1,14 +1,10 @@
 #include "demo/world_script.h"
 
 #include <QColor>
-#include <QCoreApplication>
 #include <QImage>
-#include <QMouseEvent>
-#include <QWidget>
 
+#include "demo/card_click.h"
 #include "platform/preferences/settings_preferences_store.h"
-#include "toolkit/engine/root_view_widget.h"
-#include "toolkit/engine/view_root.h"
 
 namespace demo {
 
@@ -330,38 +326,22 @@ void setHideDetails(World& world, bool hide) {
                              runner::LockScreenCard::kHideDetailsKey, platform::PlistValue(hide));
 }
 
-// Presses and releases the mouse on the card's window at the control with
-// this label, where the card's tree has it: the path a user's click takes.
-void clickCardControl(World& world, const QString& label) {
-  for (const tk::SemanticsNode& node : world.lockScreenCard.root().semantics()) {
-    if (node.label != label) continue;
-    QWidget& window = world.lockScreenCard.hostingView();
-    const QPointF at = node.rect.center();
-    const QPointF global = window.mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&window, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&window, &release);
-    return;
-  }
-}
-
 }  // namespace
 
 void addLockScreenFacts(WorldScript& script, World& world) {
   script.add({tk::seconds(100), "the user locks the screen", [&world] { world.session.lock(); }});
   script.add({tk::seconds(102), "the user presses pause on the lock-screen card",
-              [&world] { clickCardControl(world, "Pause"); }});
+              [&world] { clickCardControl(world.lockScreenCard, "Pause"); }});
   script.add({tk::seconds(103), "the user presses play on the lock-screen card",
-              [&world] { clickCardControl(world, "Play"); }});
+              [&world] { clickCardControl(world.lockScreenCard, "Play"); }});
   script.add({tk::seconds(104), "the user skips back 15 seconds on the lock-screen card",
-              [&world] { clickCardControl(world, "Back 15 Seconds"); }});
+              [&world] { clickCardControl(world.lockScreenCard, "Back 15 Seconds"); }});
   script.add({tk::seconds(105), "the user changes the playback speed on the lock-screen card",
-              [&world] { clickCardControl(world, "Playback speed 1.0x"); }});
+              [&world] { clickCardControl(world.lockScreenCard, "Playback speed 1.0x"); }});
   script.add({tk::seconds(106), "the user opens the audio output picker on the lock-screen card",
-              [&world] { clickCardControl(world, "Audio Output: Wireless Headphones"); }});
+              [&world] { clickCardControl(world.lockScreenCard, "Audio Output: Wireless Headphones"); }});
   script.add({tk::seconds(107), "the user picks the built-in speakers in the card's picker",
-              [&world] { clickCardControl(world, "Built-in Speakers"); }});
+              [&world] { clickCardControl(world.lockScreenCard, "Built-in Speakers"); }});
   script.add({tk::seconds(110), "the screens go to sleep", [&world] { world.session.sleepScreens(); }});
   script.add({tk::seconds(114), "the screens wake", [&world] { world.session.wakeScreens(); }});
   script.add({tk::seconds(118), "the user unlocks the screen", [&world] { world.session.unlock(); }});

@@ -331,17 +331,18 @@ class LockCardViewState final : public tk::State<LockCardView> {
  public:
   void initState() override {
     LockCardModel& model = *view().model;
+    // Every published value of `presented` counts, the one found now too;
+    // it is answered before the view listens to what the answer changes.
+    present();
+    presentedId_ = model.presented.addListener([this] {
+      present();
+      setState();
+    });
     watch_.start({&model.title, &model.artist, &model.sourceName, &model.artwork, &model.artworkVersion,
                   &model.isPlaying, &model.duration, &model.outputPickerOpen, &model.isSpokenWord,
                   &model.hideDetails, &model.appearKind, &model.gentleExit, &model.appearedAt, &model.trackID,
                   &model.trackDirection, &model.isAwake},
                  [this] { setState(); });
-    // Every published value of `presented` counts, the one found now too.
-    presentedId_ = model.presented.addListener([this] {
-      present();
-      setState();
-    });
-    present();
     // The sweep token found now is history: only raises sweep.
     sweepId_ = model.sweepToken.addListener([this] { playSweep(); });
     sweep_ = tk::AnimationController::create(seconds(LockCardView::kSweepDuration));
