@@ -36,10 +36,6 @@ CardTiming CardPressStyle::pressTiming(bool pressed) const {
   return reduceMotion ? easeOutTiming(0.12) : springTiming(LockMotion::buttonRelease());
 }
 
-namespace {
-
-// A symbol swapped by name: the new one pops in from 0.72 while the old one
-// fades (only fades under reduced motion).
 tk::ViewPtr poppingSymbol(const QString& glyph, double size, QColor color) {
   const bool reduceMotion = tk::MotionSettings::reduceMotion();
   const CardTiming timing = reduceMotion ? easeOutTiming(0.12) : springTiming(LockMotion::glyphPop());
@@ -54,6 +50,8 @@ tk::ViewPtr poppingSymbol(const QString& glyph, double size, QColor color) {
   switcher->switchOutCurve = timing.curve;
   return switcher;
 }
+
+namespace {
 
 class CardButtonState final : public tk::State<CardButton> {
  public:

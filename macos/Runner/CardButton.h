@@ -34,6 +34,10 @@ struct CardPressStyle {
   CardTiming pressTiming(bool pressed) const;
 };
 
+// A symbol swapped by name: the new one pops in from 0.72 while the old one
+// fades (only fades under reduced motion).
+tk::ViewPtr poppingSymbol(const QString& glyph, double size, QColor color);
+
 // A circular button showing one symbol. A new symbol replaces the old one
 // with a pop (a cross-fade under reduced motion); the button keeps its
 // identity, so its hover survives the change.

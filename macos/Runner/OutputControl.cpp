@@ -91,7 +91,7 @@ class OutputControlState final : public tk::State<OutputControl> {
     }
     auto content = tk::make<tk::Row>(
         std::vector<tk::ViewPtr>{
-            tk::make<CardSymbol>(form.glyph, 11, ink.pick(whiteAt(0.95), blackAt(0.88)), tk::Key(form.glyph)),
+            poppingSymbol(form.glyph, 11, ink.pick(whiteAt(0.95), blackAt(0.88))),
             tk::make<tk::SizedBox>(4.0, 0.0),
             tk::make<tk::Flexible>(tk::Text::singleLine(
                 model->outputName(),

@@ -8,6 +8,7 @@
 
 #include "macos/Runner/CardButton.h"
 #include "macos/Runner/CardSymbol.h"
+#include "macos/Runner/LockMotion.h"
 #include "macos/Runner/LockCardView.h"
 #include "macos/Runner/OutputControl.h"
 #include "macos/Runner/ProgressBlock.h"
@@ -377,6 +378,62 @@ TEST_F(LockCardMotionBehaviourTest, TheWaveformAsksForNoFrameWhileStill) {
   tk::MotionSettings::setReduceMotion(true);
   settle();
   EXPECT_FALSE(tester.hasScheduledFrame());
+}
+
+}  // namespace
+}  // namespace runner
+
+namespace runner {
+namespace {
+
+class LockCardTitlesTest : public testing::Test, protected testing_support::LockCardViewsFixture {
+ protected:
+  LockCardTitlesTest() {
+    model.presented.set(true);
+    model.isPlaying.set(false);  // the bars and the clock stand still
+    tester.pumpView(tk::make<LockCardView>(model), kCard);
+    settle();
+  }
+  // Where the title line with this text is drawn; empty when it is not.
+  QRectF lineRect(const QString& text) {
+    const auto found = tester.findAll([&](const tk::Element& e) {
+      const auto* line = dynamic_cast<const FadingText*>(e.view().get());
+      return line && line->props.text == text;
+    });
+    return found.empty() ? QRectF() : tester.rectOf(found.front());
+  }
+  void changeTrack(const QString& title, int direction) {
+    model.title.set(title);
+    model.trackDirection.set(direction);
+    model.trackID.set(model.trackID() + 1);
+  }
+};
+
+TEST_F(LockCardTitlesTest, ANewTitleSlidesInByTheDirectionOrRisesWithoutOne) {
+  struct Case {
+    const char* title;
+    int direction;
+    QPointF start;  // offset from its place just after its delay
+  };
+  const Case cases[] = {{"Next One", 1, {10, 0}}, {"Previous One", -1, {-10, 0}}, {"Any Other", 0, {0, 4}}};
+  for (const Case& c : cases) {
+    changeTrack(c.title, c.direction);
+    seconds(0.06);  // the title's 0.055 s delay has just run out
+    const QRectF early = lineRect(c.title);
+    EXPECT_NEAR(early.left() - 84, c.start.x(), 1.0) << c.title;
+    EXPECT_NEAR(early.top() - 22, c.start.y(), 0.5) << c.title;
+    settle();
+    EXPECT_EQ(lineRect(c.title).topLeft(), QPointF(84, 22)) << c.title;
+  }
+}
+
+TEST_F(LockCardTitlesTest, HiddenDetailsKeepOneLineThroughTrackChanges) {
+  model.hideDetails.set(true);
+  settle();
+  changeTrack("Behind the Lock", 1);
+  seconds(0.1);
+  EXPECT_EQ(lineRect("Now Playing").topLeft(), QPointF(84, 22));
+  EXPECT_TRUE(lineRect("Behind the Lock").isEmpty());
 }
 
 }  // namespace
