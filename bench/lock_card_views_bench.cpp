@@ -42,9 +42,10 @@ struct ShownCard {
   void paint(QImage& image) { bench::paintRoot(tester.root(), image); }
 
   tk::ManualScheduler scheduler;
-  tk::ViewTester tester{scheduler};
   platform::SimulatedCoreAudio audio;
   runner::LockCardModel model{audio, scheduler};
+  // Last: the views go before the model they listen to.
+  tk::ViewTester tester{scheduler};
 };
 
 QImage deviceImage() {

@@ -58,9 +58,10 @@ class LockCardViewsFixture {
   static constexpr platform::AudioObjectId kHeadphones = 51;
 
   tk::ManualScheduler scheduler;
-  tk::ViewTester tester{scheduler};
   platform::SimulatedCoreAudio audio;
   LockCardModel model{audio, scheduler};
+  // Last: the views go before the model they listen to.
+  tk::ViewTester tester{scheduler};
 };
 
 }  // namespace runner::testing_support
