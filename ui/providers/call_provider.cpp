@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "toolkit/channels/event_channel.h"
 #include "toolkit/channels/method_channel.h"
 #include "channels/call_activity_keys.h"
+#include "ui/providers/parsed_stream.h"
 #include "ui/ui_messenger.h"
 
 namespace ui {
@@ -155,12 +155,7 @@ std::optional<CallEvent> CallEvent::fromMap(const tk::Value& value) {
 }
 
 tk::Stream<CallEvent> CallProvider::updates() {
-  tk::EventChannel channel(uiMessenger(), std::string(keys::kUpdatesChannel));
-  return channel.receiveBroadcastStream()
-      .map([](const tk::Value& v) { return CallEvent::fromMap(v); })
-      .where([](const std::optional<CallEvent>& e) { return e.has_value(); })
-      .map([](const std::optional<CallEvent>& e) { return *e; })
-      .swallowErrors();
+  return parsedBroadcastStream(keys::kUpdatesChannel, [](const tk::Value& v) { return CallEvent::fromMap(v); });
 }
 
 tk::Future<bool> CallControl::perform(const std::string& id, CallAction action) {
