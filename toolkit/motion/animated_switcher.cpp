@@ -61,14 +61,19 @@ class AnimatedSwitcherState final : public State<AnimatedSwitcher> {
     AnimationControllerPtr controller;
     AnimationPtr<double> animation;
     bool incoming{true};
+    Timer delay{};
   };
 
   void addEntryForNewChild(bool animate) {
     if (current_) {
-      current_->incoming = false;
-      outgoing_.push_back(current_);
-      current_->controller->reverse();
-      current_.reset();
+      std::shared_ptr<Entry> leaving = std::move(current_);
+      leaving->incoming = false;
+      leaving->delay.cancel();
+      // Never seen: nothing to play out (and a reverse from 0 reports no change).
+      if (!leaving->controller->isDismissed()) {
+        outgoing_.push_back(leaving);
+        startAfter(view().switchOutDelay, leaving, [](AnimationController& c) { c.reverse(); });
+      }
     }
     if (!view().child) return;
     auto controller = AnimationController::create(view().duration);
@@ -83,10 +88,21 @@ class AnimatedSwitcherState final : public State<AnimatedSwitcher> {
     });
     current_ = entry;
     if (animate) {
-      controller->forward();
+      startAfter(view().switchInDelay, entry, [](AnimationController& c) { c.forward(); });
     } else {
       controller->setValue(1.0);
     }
+  }
+
+  void startAfter(Duration delay, const std::shared_ptr<Entry>& entry, void (*run)(AnimationController&)) {
+    if (delay <= Duration(0)) {
+      run(*entry->controller);
+      return;
+    }
+    std::weak_ptr<Entry> weak = entry;
+    entry->delay = Timer::singleShot(delay, [weak, run] {
+      if (auto e = weak.lock()) run(*e->controller);
+    });
   }
 
   void removeOutgoing(const std::shared_ptr<Entry>& entry) {

@@ -21,8 +21,12 @@ namespace tk {
 //
 // The transition builder receives a child, its animation (0 to 1 for the
 // incoming child, running back from where it stood to 0 for an outgoing one)
-// and whether the child is the incoming one. It runs again on every tick of
-// that animation, so it may read the animation's value directly. The layout
+// and whether the child is the incoming one, so an insertion and a removal
+// may look different. It runs again on every tick of that animation, so it
+// may read the animation's value directly. An incoming child's run starts
+// `switchInDelay` after the change (it stands at 0 meanwhile) and an
+// outgoing child's `switchOutDelay` after it (it stands where it was); a
+// child still waiting to come in when it is replaced leaves at once. The layout
 // builder arranges the current child over the outgoing ones (oldest first);
 // by default they are stacked and centred.
 class AnimatedSwitcher final : public StatefulView {
@@ -45,6 +49,8 @@ class AnimatedSwitcher final : public StatefulView {
   std::optional<Duration> reverseDuration;  // for outgoing children; `duration` when unset
   CurvePtr switchInCurve{Curves::linear};
   CurvePtr switchOutCurve{Curves::linear};
+  Duration switchInDelay{0};
+  Duration switchOutDelay{0};
   TransitionFn transitionBuilder;
   LayoutFn layoutBuilder;
 };

@@ -10,6 +10,8 @@ struct AnimationController::Simulation {
   // The value `elapsed` after the run started; may change the direction.
   virtual double x(Duration elapsed, Direction& direction) const = 0;
   virtual bool isDone(Duration elapsed) const = 0;
+  // Units per second `elapsed` after the run started.
+  virtual double dx(Duration elapsed) const = 0;
 };
 
 namespace {
@@ -30,6 +32,16 @@ struct InterpolationSimulation final : Base {
     return lerp(begin, end, curve->transform(fraction(elapsed, duration)));
   }
   bool isDone(Duration elapsed) const override { return elapsed >= duration; }
+  double dx(Duration elapsed) const override {
+    if (elapsed >= duration) return 0.0;
+    // The curve is known only by its values: a central difference over a millisecond.
+    constexpr Duration kStep = std::chrono::microseconds(500);
+    Dir unused{};
+    const Duration before = std::max(elapsed - kStep, Duration(0));
+    const Duration after = std::min(elapsed + kStep, duration);
+    if (after <= before) return 0.0;
+    return (x(after, unused) - x(before, unused)) / (static_cast<double>((after - before).count()) / 1e6);
+  }
 
   double begin;
   double end;
@@ -58,12 +70,43 @@ struct RepeatingSimulation final : Base {
     return lerp(min, max, t);
   }
   bool isDone(Duration) const override { return false; }
+  double dx(Duration elapsed) const override {
+    Dir direction{};
+    (void)x(elapsed, direction);
+    const double speed = (max - min) / (static_cast<double>(period.count()) / 1e6);
+    return direction == Dir::reverse ? -speed : speed;
+  }
 
   double min;
   double max;
   bool reverse;
   Duration period;
   Duration offset{0};
+};
+
+template <typename Base, typename Dir>
+struct SpringSimulation final : Base {
+  SpringSimulation(Spring spring, double start, double end, double velocity, double tolerance)
+      : spring(spring), start(start), end(end), velocity(velocity), tolerance(tolerance) {}
+
+  double x(Duration elapsed, Dir&) const override {
+    if (isDone(elapsed)) return end;
+    return spring.position(start, end, velocity, seconds(elapsed));
+  }
+  bool isDone(Duration elapsed) const override {
+    const double t = seconds(elapsed);
+    return std::abs(spring.position(start, end, velocity, t) - end) <= tolerance &&
+           std::abs(spring.velocity(start, end, velocity, t)) <= tolerance * 10.0;
+  }
+  double dx(Duration elapsed) const override { return spring.velocity(start, end, velocity, seconds(elapsed)); }
+
+  static double seconds(Duration d) { return static_cast<double>(d.count()) / 1e6; }
+
+  Spring spring;
+  double start;
+  double end;
+  double velocity;
+  double tolerance;
 };
 
 }  // namespace
@@ -188,6 +231,34 @@ Future<void> AnimationController::animateToInternal(double target, std::optional
       std::make_unique<InterpolationSimulation<Simulation, Direction>>(value_, target, runLength, std::move(curve)));
 }
 
+Future<void> AnimationController::animateWith(const Spring& spring, double target) {
+  if (disposed_) return Future<void>::failed(Error::other("disposed"));
+  if (std::isnan(target)) target = value_;
+  target = clampToBounds(target);
+  const double carried = velocity();
+  direction_ = Direction::forward;
+  stop();
+  // Settled means within a thousandth of the range, at a hundredth of it per second.
+  const double range = upperBound_ - lowerBound_;
+  const double tolerance = Spring::kSettleTolerance * (range > 0.0 ? range : 1.0);
+  if (std::abs(target - value_) <= tolerance && std::abs(carried) <= tolerance * 10.0) {
+    if (value_ != target) {
+      value_ = target;
+      listeners_.notify();
+    }
+    status_ = AnimationStatus::completed;
+    checkStatusChanged();
+    return Future<void>::ready();
+  }
+  return startSimulation(
+      std::make_unique<SpringSimulation<Simulation, Direction>>(spring, value_, target, carried, tolerance));
+}
+
+double AnimationController::velocity() const {
+  if (!simulation_ || !isRunning()) return 0.0;
+  return simulation_->dx(simulationElapsed_);
+}
+
 Future<void> AnimationController::repeat(bool reverse, std::optional<double> min, std::optional<double> max,
                                          std::optional<Duration> period) {
   if (disposed_) return Future<void>::failed(Error::other("disposed"));
@@ -202,6 +273,7 @@ Future<void> AnimationController::repeat(bool reverse, std::optional<double> min
 
 Future<void> AnimationController::startSimulation(std::unique_ptr<Simulation> simulation) {
   simulation_ = std::move(simulation);
+  simulationElapsed_ = Duration(0);
   value_ = clampToBounds(simulation_->x(Duration(0), direction_));
   auto future = ticker_->start();
   status_ = direction_ == Direction::forward ? AnimationStatus::forward : AnimationStatus::reverse;
@@ -211,6 +283,7 @@ Future<void> AnimationController::startSimulation(std::unique_ptr<Simulation> si
 
 void AnimationController::tick(Duration elapsed) {
   if (!simulation_) return;
+  simulationElapsed_ = elapsed;
   value_ = clampToBounds(simulation_->x(elapsed, direction_));
   if (simulation_->isDone(elapsed)) {
     status_ = direction_ == Direction::forward ? AnimationStatus::completed : AnimationStatus::dismissed;

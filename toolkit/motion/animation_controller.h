@@ -5,6 +5,7 @@
 
 #include "toolkit/motion/animation.h"
 #include "toolkit/motion/curves.h"
+#include "toolkit/motion/spring.h"
 #include "toolkit/foundation/future.h"
 #include "toolkit/foundation/listener_list.h"
 #include "toolkit/scheduling/scheduler.h"
@@ -79,6 +80,14 @@ class AnimationController final : public Animation<double> {
   // dismissed when it arrives.
   Future<void> animateBack(double target, std::optional<Duration> duration = std::nullopt,
                            CurvePtr curve = Curves::linear);
+  // Runs towards `target` (clamped) as `spring` released at the current value
+  // with the current velocity, so a spring that takes over a running motion
+  // carries its momentum on. The status is forward while it runs and
+  // completed once the spring has settled on the target. The value is
+  // clamped to the bounds: give a controller that should overshoot room.
+  Future<void> animateWith(const Spring& spring, double target);
+  // Units per second at the last frame of the current run; 0 while stopped.
+  double velocity() const;
   // Runs from min to max (the bounds by default) over `period` (the duration
   // by default) without end; with `reverse` every other lap runs back. The
   // future never succeeds; it fails when the repetition is stopped.
@@ -112,6 +121,7 @@ class AnimationController final : public Animation<double> {
   Direction direction_{Direction::forward};
   std::unique_ptr<Ticker> ticker_;
   std::unique_ptr<Simulation> simulation_;
+  Duration simulationElapsed_{0};
   ListenerList<> listeners_;
   ListenerList<AnimationStatus> statusListeners_;
   bool disposed_{false};

@@ -1,5 +1,7 @@
 #include "toolkit/motion/implicit_animations.h"
 
+#include "toolkit/views/layout_views.h"
+
 namespace tk {
 
 namespace {
@@ -38,8 +40,23 @@ class AnimatedColorBoxState final : public ImplicitAnimationState<AnimatedColorB
   QColor targetOf(const AnimatedColorBox& v) const override { return v.color; }
 };
 
+class AnimatedPositionedState final : public ImplicitAnimationState<AnimatedPositioned, QRectF> {
+ public:
+  ViewPtr build(BuildContext&) override {
+    const QRectF r = current();
+    return make<Positioned>(Positioned::Edges{.left = r.left(), .top = r.top(), .width = r.width(), .height = r.height()},
+                            view().child);
+  }
+
+ protected:
+  QRectF targetOf(const AnimatedPositioned& v) const override { return v.rect; }
+};
+
 }  // namespace
 
+std::unique_ptr<StateBase> AnimatedPositioned::createState() const {
+  return std::make_unique<AnimatedPositionedState>();
+}
 std::unique_ptr<StateBase> AnimatedOpacity::createState() const { return std::make_unique<AnimatedOpacityState>(); }
 std::unique_ptr<StateBase> AnimatedScale::createState() const { return std::make_unique<AnimatedScaleState>(); }
 std::unique_ptr<StateBase> AnimatedColorBox::createState() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QRectF>
 #include <memory>
 #include <optional>
 
@@ -17,6 +18,12 @@ namespace tk {
 // when a rebuild brings a different target, they run from wherever they
 // stand to it over their duration on their curve. The first build shows the
 // target at once.
+//
+// Each has a start `delay` (set it on the view before it is shared): a new
+// target waits that long before the run towards it starts, and a motion
+// already under way goes on meanwhile. A newer target during the wait
+// restarts the wait. A spring serves as the curve over its settling time
+// (Spring::curve(), Spring::settlingDuration()).
 
 // Paints its child at an opacity that follows `opacity`.
 class AnimatedOpacity final : public StatefulView {
@@ -33,6 +40,7 @@ class AnimatedOpacity final : public StatefulView {
   Duration duration;
   ViewPtr child;
   CurvePtr curve;
+  Duration delay{0};
 };
 
 // Scales its child about `alignment` to a scale that follows `scale`. A change
@@ -58,6 +66,7 @@ class AnimatedScale final : public StatefulView {
   CurvePtr curve;
   std::optional<Duration> shrinkDuration;
   Alignment alignment;
+  Duration delay{0};
 };
 
 // A box filled with a colour that follows `color`, with rounded corners,
@@ -79,17 +88,38 @@ class AnimatedColorBox final : public StatefulView {
   ViewPtr child;
   CurvePtr curve;
   BorderRadius borderRadius;
+  Duration delay{0};
+};
+
+// A child of a Stack whose rectangle (left, top, width, height within the
+// stack) follows `rect`: it glides to a new place and size.
+class AnimatedPositioned final : public StatefulView {
+ public:
+  AnimatedPositioned(QRectF rect, Duration duration, ViewPtr child, CurvePtr curve = Curves::linear, Key key = {})
+      : StatefulView(std::move(key)),
+        rect(rect),
+        duration(duration),
+        child(std::move(child)),
+        curve(std::move(curve)) {}
+  std::unique_ptr<StateBase> createState() const override;
+
+  QRectF rect;
+  Duration duration;
+  ViewPtr child;
+  CurvePtr curve;
+  Duration delay{0};
 };
 
 // The shared machinery: a controller that runs a tween from the value shown
-// to the new target whenever the view's target changes. V names the view,
-// T the animated value.
+// to the new target whenever the view's target changes, after the view's
+// delay. V names the view (with `duration`, `curve` and `delay`), T the
+// animated value.
 template <typename V, typename T>
 class ImplicitAnimationState : public State<V> {
  public:
   void initState() override {
-    const T target = targetOf(this->view());
-    tween_ = Tween<T>{target, target};
+    goal_ = targetOf(this->view());
+    tween_ = Tween<T>{goal_, goal_};
     controller_ = AnimationController::create(this->view().duration);
     controller_->setValue(1.0);
     controller_->addListener([this] { this->setState(); });
@@ -97,14 +127,20 @@ class ImplicitAnimationState : public State<V> {
 
   void didUpdateView(const V& oldView) override {
     const T target = targetOf(this->view());
-    if (target == tween_.end) return;
-    const T from = current();
-    tween_ = Tween<T>{from, target};
-    controller_->setDuration(durationFor(this->view(), from, target));
-    controller_->forward(0.0);
+    if (target == goal_) return;
+    goal_ = target;
+    if (this->view().delay > Duration(0)) {
+      delay_ = Timer::singleShot(this->view().delay, [this] { runToGoal(); });
+    } else {
+      delay_.cancel();
+      runToGoal();
+    }
   }
 
-  void dispose() override { controller_->dispose(); }
+  void dispose() override {
+    delay_.cancel();
+    controller_->dispose();
+  }
 
  protected:
   virtual T targetOf(const V& view) const = 0;
@@ -118,8 +154,18 @@ class ImplicitAnimationState : public State<V> {
   }
 
  private:
+  void runToGoal() {
+    const T from = current();
+    if (from == goal_ && !controller_->isRunning()) return;
+    tween_ = Tween<T>{from, goal_};
+    controller_->setDuration(durationFor(this->view(), from, goal_));
+    controller_->forward(0.0);
+  }
+
+  T goal_{};
   Tween<T> tween_;
   AnimationControllerPtr controller_;
+  Timer delay_;
 };
 
 }  // namespace tk

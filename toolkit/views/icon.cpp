@@ -2,30 +2,48 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QSet>
+#include <QtDebug>
+#include <vector>
 
 #include "toolkit/views/text.h"
 
 namespace tk {
 
 namespace {
-constexpr const char* kFontDir = "/usr/share/fonts/truetype/material-design-icons-iconfont/";
-constexpr const char* kFontFile = "MaterialIcons-Regular.ttf";
-// The package lists name → codepoint as a "codepoints" file in some
-// versions and as a stylesheet map in others; either is read.
-const char* const kCodepointFiles[] = {
-    "/usr/share/fonts/truetype/material-design-icons-iconfont/codepoints",
-    "/usr/share/fonts-material-design-icons-iconfont/codepoints",
-    "/usr/share/fonts-material-design-icons-iconfont/scss/_variables.scss",
+
+struct FontFiles {
+  const char* font;
+  // Name → codepoint maps, tried in order; the first that yields names wins.
+  // Material Icons lists them as a "codepoints" file in some versions of its
+  // package and as a stylesheet map in others.
+  std::vector<const char*> maps;
 };
 
-QHash<QString, char32_t> loadCodepoints() {
+const FontFiles& filesOf(IconFont font) {
+  static const FontFiles material{
+      "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf",
+      {"/usr/share/fonts/truetype/material-design-icons-iconfont/codepoints",
+       "/usr/share/fonts-material-design-icons-iconfont/codepoints",
+       "/usr/share/fonts-material-design-icons-iconfont/scss/_variables.scss"}};
+  static const FontFiles outline{
+      "/usr/share/fonts/truetype/materialdesignicons-webfont/materialdesignicons-webfont.ttf",
+      {"/usr/share/fonts-materialdesignicons-webfont/scss/_variables.scss"}};
+  return font == IconFont::outline ? outline : material;
+}
+
+// One entry per line in any of the maps' forms: `name 1f4a9` (codepoints),
+// `"name": 1f4a9,` (Material's stylesheet) or `"name-part": F4A9,` (the
+// outline font's stylesheet, hyphenated names in upper-case hexadecimal).
+QHash<QString, char32_t> loadCodepoints(IconFont font) {
   QHash<QString, char32_t> map;
   static const QRegularExpression plain(QStringLiteral("^([a-z0-9_]+) ([0-9a-f]+)$"));
-  static const QRegularExpression scss(QStringLiteral("^\\s*\"([a-z0-9_]+)\":\\s*([0-9a-f]+),?$"));
-  for (const char* path : kCodepointFiles) {
+  static const QRegularExpression scss(QStringLiteral("^\"([a-z0-9_-]+)\":\\s*([0-9A-Fa-f]+),?$"));
+  for (const char* path : filesOf(font).maps) {
     QFile file(QString::fromLatin1(path));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
     while (!file.atEnd()) {
@@ -41,42 +59,81 @@ QHash<QString, char32_t> loadCodepoints() {
   }
   return map;
 }
+
+const QHash<QString, char32_t>& codepointsOf(IconFont font) {
+  static const QHash<QString, char32_t> material = loadCodepoints(IconFont::material);
+  static const QHash<QString, char32_t> outline = loadCodepoints(IconFont::outline);
+  return font == IconFont::outline ? outline : material;
+}
+
+QString loadFamily(IconFont font) {
+  const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(filesOf(font).font));
+  if (id < 0) return QString();
+  const QStringList families = QFontDatabase::applicationFontFamilies(id);
+  return families.isEmpty() ? QString() : families.first();
+}
+
+QString glyphText(char32_t code) {
+  const char32_t glyph[] = {code};
+  return QString::fromUcs4(glyph, 1);
+}
+
+// A glyph that cannot be drawn is worth one line on the log, not one per frame.
+void reportMissing(IconFont font, const QString& name) {
+  static QSet<QString> reported;
+  const QString key = (font == IconFont::outline ? QStringLiteral("outline:") : QStringLiteral("material:")) + name;
+  if (reported.contains(key)) return;
+  reported.insert(key);
+  qWarning("Icon: no glyph \"%s\" in the %s icon font", qPrintable(name),
+           font == IconFont::outline ? "outline" : "Material");
+}
+
 }  // namespace
 
-std::optional<char32_t> materialIconCodepoint(const QString& name) {
-  static const QHash<QString, char32_t> codepoints = loadCodepoints();
+std::optional<char32_t> iconCodepoint(IconFont font, const QString& name) {
+  const auto& codepoints = codepointsOf(font);
   auto it = codepoints.constFind(name);
   if (it == codepoints.constEnd()) return std::nullopt;
   return *it;
 }
 
-QString materialIconFamily() {
-  static const QString family = [] {
-    const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kFontDir) + QString::fromLatin1(kFontFile));
-    if (id < 0) return QString();
-    const QStringList families = QFontDatabase::applicationFontFamilies(id);
-    return families.isEmpty() ? QString() : families.first();
-  }();
-  return family;
+QString iconFontFamily(IconFont font) {
+  static const QString material = loadFamily(IconFont::material);
+  static const QString outline = loadFamily(IconFont::outline);
+  return font == IconFont::outline ? outline : material;
 }
+
+bool iconGlyphExists(IconFont font, const QString& name) {
+  const auto code = iconCodepoint(font, name);
+  const QString family = iconFontFamily(font);
+  if (!code || family.isEmpty()) return false;
+  return QFontMetricsF(TextStyle{.family = family}.font()).inFontUcs4(*code);
+}
+
+std::optional<char32_t> materialIconCodepoint(const QString& name) { return iconCodepoint(IconFont::material, name); }
+QString materialIconFamily() { return iconFontFamily(IconFont::material); }
 
 namespace {
 class RenderIcon final : public RenderBox {
  public:
+  IconFont font{IconFont::material};
   QString name;
   double side{24};
   QColor color;
 
   void paint(QPainter& painter) const override {
-    const auto code = materialIconCodepoint(name);
-    const QString family = materialIconFamily();
-    if (!code || family.isEmpty() || color.alpha() == 0) return;
+    const auto code = iconCodepoint(font, name);
+    const QString family = iconFontFamily(font);
+    if (!code || family.isEmpty()) {
+      reportMissing(font, name);
+      return;
+    }
+    if (color.alpha() == 0) return;
     TextStyle style{.family = family, .size = side, .color = color};
     painter.save();
     painter.setFont(style.font());
     painter.setPen(color);
-    const char32_t glyph[] = {*code};
-    painter.drawText(QRectF(QPointF(0, 0), size()), Qt::AlignCenter, QString::fromUcs4(glyph, 1));
+    painter.drawText(QRectF(QPointF(0, 0), size()), Qt::AlignCenter, glyphText(*code));
     painter.restore();
   }
 
@@ -88,6 +145,7 @@ class RenderIcon final : public RenderBox {
 std::unique_ptr<RenderBox> Icon::createRenderBox() const { return std::make_unique<RenderIcon>(); }
 void Icon::updateRenderBox(RenderBox& box) const {
   auto& b = static_cast<RenderIcon&>(box);
+  b.font = font;
   b.name = name;
   b.side = size;
   b.color = color;

@@ -8,21 +8,41 @@
 
 namespace tk {
 
-// The Material Icons glyph for an icon name ("play_arrow"), looked up in the
-// installed font's codepoint list; none when the font or the name is missing.
+// The installed icon fonts. A name may exist in both with different looks
+// ("timer"), so the caller always says which font it means; nothing looks a
+// name up in the other font.
+enum class IconFont {
+  material,  // Material Icons Regular: underscored names ("play_arrow")
+  outline,   // the outline icon font (Material Design Icons): hyphenated names ("weather-sunny")
+};
+
+// The glyph for an icon name in `font`, looked up in the name map installed
+// with the font; none when the map or the name is missing.
+std::optional<char32_t> iconCodepoint(IconFont font, const QString& name);
+// The family of `font`, loaded on first use; empty when the font is missing.
+QString iconFontFamily(IconFont font);
+// Whether `font` is installed, maps `name` and actually has that glyph: what
+// a test asks of every glyph name a view uses.
+bool iconGlyphExists(IconFont font, const QString& name);
+
+// The Material Icons forms of the above.
 std::optional<char32_t> materialIconCodepoint(const QString& name);
-// The family of the Material Icons font, loaded on first use; empty when missing.
 QString materialIconFamily();
 
-// A Material icon glyph in a square of `size` logical pixels. A missing font
-// or name paints nothing (the square keeps its size).
+// An icon glyph in a square of `size` logical pixels. A missing font or name
+// paints nothing (the square keeps its size) and is reported once on the
+// log; iconGlyphExists() finds it in tests.
 class Icon final : public RenderObjectView {
  public:
+  // A glyph of Material Icons.
   Icon(QString name, double size = 24, QColor color = Qt::black)
-      : name(std::move(name)), size(size), color(color) {}
+      : Icon(IconFont::material, std::move(name), size, color) {}
+  Icon(IconFont font, QString name, double size = 24, QColor color = Qt::black)
+      : font(font), name(std::move(name)), size(size), color(color) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
   void updateRenderBox(RenderBox& box) const override;
 
+  IconFont font;
   QString name;
   double size;
   QColor color;

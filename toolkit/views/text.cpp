@@ -5,8 +5,10 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QTextCharFormat>
 #include <QTextLayout>
 #include <cmath>
+#include <optional>
 
 namespace tk {
 
@@ -38,6 +40,64 @@ QFont TextStyle::font() const {
   return f;
 }
 
+TabularFigures::TabularFigures(const QFont& font) : font_(font), metrics_(font) {
+  for (int d = 0; d < 10; ++d) {
+    digitAdvance_[d] = metrics_.horizontalAdvance(QChar(u'0' + d));
+    cell_ = std::max(cell_, digitAdvance_[d]);
+  }
+}
+
+template <typename Visit>
+double TabularFigures::walk(const QString& text, Visit&& visit) const {
+  double x = 0;
+  qsizetype runStart = 0;
+  const auto flushRun = [&](qsizetype end) {
+    if (end <= runStart) return;
+    const QString run = text.mid(runStart, end - runStart);
+    visit(run, x, false);
+    x += metrics_.horizontalAdvance(run);
+  };
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c < u'0' || c > u'9') continue;
+    flushRun(i);
+    visit(QString(text[i]), x + (cell_ - digitAdvance_[c - u'0']) / 2, true);
+    x += cell_;
+    runStart = i + 1;
+  }
+  flushRun(text.size());
+  return x;
+}
+
+double TabularFigures::advance(const QString& text) const {
+  return walk(text, [](const QString&, double, bool) {});
+}
+
+void TabularFigures::draw(QPainter& painter, QPointF origin, const QString& text) const {
+  const QFont saved = painter.font();
+  painter.setFont(font_);
+  walk(text, [&](const QString& part, double x, bool) { painter.drawText(origin + QPointF(x, 0), part); });
+  painter.setFont(saved);
+}
+
+namespace {
+// Line breaking sees each digit as wide as its cell: the extra room rides on
+// the digit's letter spacing.
+QList<QTextLayout::FormatRange> tabularCells(const QString& text, const TextStyle& style, const TabularFigures& cells,
+                                             const QFontMetricsF& metrics) {
+  QList<QTextLayout::FormatRange> formats;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c < u'0' || c > u'9') continue;
+    QTextCharFormat format;
+    format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+    format.setFontLetterSpacing(style.letterSpacing + cells.cellWidth() - metrics.horizontalAdvance(c));
+    formats.append({static_cast<int>(i), 1, format});
+  }
+  return formats;
+}
+}  // namespace
+
 TextLines layoutText(const QString& source, const TextStyle& style, double maxWidth, int maxLines, bool ellipsis) {
   TextLines out;
   QString text = source;
@@ -48,7 +108,11 @@ TextLines layoutText(const QString& source, const TextStyle& style, double maxWi
   const double ascentOffset = (lineHeight - metrics.height()) / 2 + metrics.ascent();
   const double width = std::isfinite(maxWidth) ? std::max(0.0, maxWidth) : 1e7;
 
+  std::optional<TabularFigures> cells;
+  if (style.tabularFigures) cells.emplace(font);
+
   QTextLayout layout(text, font);
+  if (cells) layout.setFormats(tabularCells(text, style, *cells, metrics));
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   layout.setTextOption(option);
@@ -90,6 +154,12 @@ TextLines layoutText(const QString& source, const TextStyle& style, double maxWi
   for (auto& line : out.lines) {
     line.text = line.text.endsWith(QChar::LineSeparator) ? line.text.chopped(1) : line.text;
     while (line.text.endsWith(QLatin1Char('\n'))) line.text.chop(1);
+    if (cells) {
+      // Trailing spaces at a break take no room, as in the line's natural width.
+      qsizetype end = line.text.size();
+      while (end > 0 && line.text[end - 1].isSpace()) --end;
+      line.width = cells->advance(line.text.left(end));
+    }
     line.top = y;
     line.baseline = y + ascentOffset;
     widest = std::max(widest, std::min(line.width, width));
@@ -112,16 +182,23 @@ class RenderText final : public RenderBox {
   bool ellipsis{false};
   TextAlign align{TextAlign::left};
 
+  bool clipsSingleLine{false};
+
   void paint(QPainter& painter) const override {
     if (lines_.lines.empty() || style.color.alpha() == 0) return;
     painter.save();
+    if (clipsSingleLine && lines_.size.width() > size().width()) painter.setClipRect(bounds(), Qt::IntersectClip);
     painter.setFont(style.font());
     painter.setPen(style.color);
     for (const auto& line : lines_.lines) {
       double x = 0;
       if (align == TextAlign::center) x = (size().width() - line.width) / 2;
       if (align == TextAlign::right) x = size().width() - line.width;
-      painter.drawText(QPointF(x, line.baseline), line.text);
+      if (cells_) {
+        cells_->draw(painter, QPointF(x, line.baseline), line.text);
+      } else {
+        painter.drawText(QPointF(x, line.baseline), line.text);
+      }
     }
     painter.restore();
   }
@@ -132,7 +209,17 @@ class RenderText final : public RenderBox {
 
  protected:
   QSizeF performLayout(const BoxConstraints& c) override {
-    lines_ = layoutText(text, style, c.maxWidth, maxLines, ellipsis);
+    if (clipsSingleLine) {
+      QString line = text;
+      for (QChar& ch : line) {
+        if (ch == u'\n' || ch == u'\r' || ch == QChar::LineSeparator || ch == QChar::ParagraphSeparator) ch = u' ';
+      }
+      lines_ = layoutText(line, style, kInfinity, 1, false);
+    } else {
+      lines_ = layoutText(text, style, c.maxWidth, maxLines, ellipsis);
+    }
+    cells_.reset();
+    if (style.tabularFigures) cells_.emplace(style.font());
     // Aligned text fills the width it may take, as a paragraph does.
     QSizeF size = lines_.size;
     if (align != TextAlign::left && c.hasBoundedWidth()) size.setWidth(c.maxWidth);
@@ -141,6 +228,7 @@ class RenderText final : public RenderBox {
 
  private:
   TextLines lines_;
+  std::optional<TabularFigures> cells_;
 };
 }  // namespace
 
@@ -152,6 +240,7 @@ void Text::updateRenderBox(RenderBox& box) const {
   b.maxLines = maxLines;
   b.ellipsis = ellipsis;
   b.align = align;
+  b.clipsSingleLine = clipsSingleLine;
 }
 
 }  // namespace tk

@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QPointF>
 #include <QString>
 #include <vector>
 
@@ -19,6 +21,11 @@ struct TextStyle {
   double letterSpacing{0};  // extra logical pixels between letters
   double height{0};         // line height as a multiple of size; 0 keeps the font's own
   bool italic{false};
+  // Digits laid in cells as wide as the widest digit, so a running figure
+  // ("09:59", "10:00") keeps its width. The UI face's own digits differ in
+  // width and Qt offers no font-feature switch, so the cells are the
+  // toolkit's, alike in measuring and painting.
+  bool tabularFigures{false};
 
   QFont font() const;
   bool operator==(const TextStyle&) const = default;
@@ -28,6 +35,28 @@ struct TextStyle {
 QString defaultFontFamily();
 
 enum class TextAlign { left, center, right };
+
+// Measures and draws digits in equal cells (TextStyle::tabularFigures):
+// each digit centred in a cell as wide as the font's widest digit, every
+// other character as the font sets it.
+class TabularFigures final {
+ public:
+  explicit TabularFigures(const QFont& font);
+  double advance(const QString& text) const;
+  // Draws `text` from `origin` on its baseline with the painter's pen.
+  void draw(QPainter& painter, QPointF origin, const QString& text) const;
+  double cellWidth() const { return cell_; }
+
+ private:
+  // Calls `visit(run, x, isDigit)` for each digit and each run between digits.
+  template <typename Visit>
+  double walk(const QString& text, Visit&& visit) const;
+
+  QFont font_;
+  QFontMetricsF metrics_;
+  double cell_{0};
+  double digitAdvance_[10]{};
+};
 
 // Text laid out into lines: wraps at word boundaries (breaking overlong words)
 // within the width, keeps at most maxLines (0: all), and with `ellipsis`
@@ -54,6 +83,16 @@ class Text final : public RenderObjectView {
  public:
   Text(QString text, TextStyle style = {}, int maxLines = 0, bool ellipsis = false, TextAlign align = TextAlign::left)
       : text(std::move(text)), style(std::move(style)), maxLines(maxLines), ellipsis(ellipsis), align(align) {}
+  // One line at its natural width, never wrapped, broken or shortened (line
+  // breaks count as spaces): the box takes what its parent allows and the
+  // line is clipped at its edges, placed by `align`.
+  static std::shared_ptr<Text> singleLine(QString text, TextStyle style = {}, TextAlign align = TextAlign::left,
+                                          Key key = {}) {
+    auto view = std::make_shared<Text>(std::move(text), std::move(style), 1, false, align);
+    view->clipsSingleLine = true;
+    view->setKey(std::move(key));
+    return view;
+  }
   std::unique_ptr<RenderBox> createRenderBox() const override;
   void updateRenderBox(RenderBox& box) const override;
 
@@ -62,6 +101,7 @@ class Text final : public RenderObjectView {
   int maxLines{0};
   bool ellipsis{false};
   TextAlign align{TextAlign::left};
+  bool clipsSingleLine{false};  // see singleLine()
 };
 
 }  // namespace tk

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "toolkit/motion/curves.h"
+#include "toolkit/motion/spring.h"
 #include "toolkit/scheduling/scheduler.h"
 
 namespace ui {
@@ -33,6 +34,7 @@ class SpringCurve final : public tk::Curve {
   tk::Duration duration_;
   double damping_;
   double stiffness_;
+  tk::Spring spring_;
 };
 
 }  // namespace ui
