@@ -57,9 +57,12 @@ int main(int argc, char** argv) {
   interface.load();
 
   demo::WorldScript script(scheduler, desktop.logger());
+  // The Clock app keeps its store in the desktop's preferences and logs its tones in the world's log.
+  platform::SimulatedClockApp clockApp(desktop.preferences(), desktop.accessibility(), &systemLog, scheduler);
   demo::World world{interface.panel(),          desktop.mouseMonitor(),      player,
                     desktop.coreAudio(),        desktop.processPaths(),      desktop.bundleIdentifiers(),
-                    desktop.runningApplications(), desktop.accessibility(), systemLog};
+                    desktop.runningApplications(), desktop.accessibility(), systemLog,
+                    clockApp};
   demo::setUpNowPlayingWorld(world);
   demo::addAllFacts(script, world);
   script.start();

@@ -136,10 +136,60 @@ void addCallFacts(WorldScript& script, World& world) {
               }});
 }
 
+namespace {
+
+using ClockApp = platform::SimulatedClockApp;
+
+constexpr std::int32_t kClockPid = 4404;
+constexpr std::int32_t kNotificationCenterPid = 4405;
+
+}  // namespace
+
+void addClockFacts(WorldScript& script, World& world) {
+  script.add({tk::seconds(1), "the Clock app runs and has finished launching, showing its Stopwatch tab; "
+                              "Notification Center runs; Marovell is trusted for Accessibility",
+              [&world] {
+                world.accessibility.setTrusted(true);
+                world.runningApplications.setInstalled(std::string(ClockApp::kBundleIdentifier),
+                                                       std::string(ClockApp::kPath));
+                world.runningApplications.addRunning({kClockPid, std::string(ClockApp::kBundleIdentifier), "Clock"});
+                world.runningApplications.addRunning(
+                    {kNotificationCenterPid, std::string(ClockApp::kNotificationCenterBundleIdentifier),
+                     "Notification Center"});
+                world.clockApp.openWindow(kClockPid, ClockApp::kStopwatchTab);
+              }});
+  script.add({tk::seconds(1), "the Clock app's store: a timer \"Tea\" firing in 50 s, a stopwatch running with "
+                              "two laps, alarms at 7:30 (enabled) and 22:00 (disabled)",
+              [&world] {
+                const double now = world.clockApp.nowSeconds();
+                world.clockApp.setTimers({{"tea", "Tea", 180, now + 50, 0}});
+                world.clockApp.setStopwatch(ClockApp::Stopwatch{"stopwatch", now - 95, 0, 0, {41.2, 38.7}});
+                world.clockApp.setAlarms(
+                    {{"wake", "Wake up", 7, 30, true, 31}, {"late", "Lights out", 22, 0, false, 0}});
+              }});
+  script.add({tk::seconds(51), "the timer \"Tea\" fires: it leaves the store, its tone plays and Notification Center "
+                               "shows its banner",
+              [&world] {
+                world.clockApp.setTimers({});
+                world.clockApp.logTone(ClockApp::Tone::timer, true);
+                world.clockApp.showRingingBanner(kNotificationCenterPid, ClockApp::Tone::timer, "Timer: Tea");
+              }});
+  script.add({tk::seconds(59), "nobody answers the timer: its tone stops and its banner goes",
+              [&world] { world.clockApp.stopRinging(ClockApp::Tone::timer); }});
+  script.add({tk::seconds(65), "the alarm \"Wake up\" rings: its tone plays and Notification Center shows its banner",
+              [&world] {
+                world.clockApp.logTone(ClockApp::Tone::alarm, true);
+                world.clockApp.showRingingBanner(kNotificationCenterPid, ClockApp::Tone::alarm, "Alarm: Wake up");
+              }});
+  script.add({tk::seconds(72), "the alarm stops ringing and its banner goes",
+              [&world] { world.clockApp.stopRinging(ClockApp::Tone::alarm); }});
+}
+
 void addAllFacts(WorldScript& script, World& world) {
   addHostFacts(script, world);
   addNowPlayingFacts(script, world);
   addCallFacts(script, world);
+  addClockFacts(script, world);
 }
 
 }  // namespace demo

@@ -11,6 +11,7 @@
 #include "platform/windows/mouse_monitor.h"
 #include "platform/processes/process_paths.h"
 #include "platform/applications/running_applications.h"
+#include "platform/applications/simulated_clock_app.h"
 #include "platform/audio/simulated_core_audio.h"
 #include "platform/processes/system_log_feed.h"
 #include "toolkit/scheduling/scheduler.h"
@@ -59,6 +60,8 @@ struct World {
   platform::SimulatedAccessibility& accessibility;
   // The demo's own system log, which the host's indicators read.
   const platform::SystemLogFeed& systemLog;
+  // The Clock app: its store, window, tones and ringing banner.
+  platform::SimulatedClockApp& clockApp;
 };
 
 // The host's own facts: presses on the desktop and on the panel.
@@ -71,6 +74,9 @@ void addNowPlayingFacts(WorldScript& script, World& world);
 // A conferencing app joins a meeting (microphone on, the meeting's name in its
 // window title), turns its camera on and off again, and leaves the meeting.
 void addCallFacts(WorldScript& script, World& world);
+// The Clock app runs with a timer, a stopwatch and two alarms; after the call
+// the timer rings and stops, later an alarm rings and stops.
+void addClockFacts(WorldScript& script, World& world);
 // Every fact of the demo, in order of the sources.
 void addAllFacts(WorldScript& script, World& world);
 

@@ -32,6 +32,9 @@ MainPanelWindow::MainPanelWindow(const HostServices& services, QString appLibrar
       microphoneActivityChannel_(services_.coreAudio),
       cameraActivityChannel_(services_.systemLogTool, services_.scheduler),
       screenCaptureActivityChannel_(services_.systemLogTool, services_.scheduler),
+      clockActivityChannel_(ClockServices{services_.preferences, services_.accessibility,
+                                          services_.runningApplications, services_.systemLogTool,
+                                          services_.scheduler}),
       callActivityChannel_(CallActivityServices{services_.coreAudio, services_.processPaths,
                                                 services_.bundleIdentifiers, services_.runningApplications,
                                                 services_.accessibility, services_.scriptRunner,
@@ -100,7 +103,8 @@ void MainPanelWindow::registerSourceChannels(tk::BinaryMessenger& messenger) {
   // 12.
   screenCaptureActivityChannel_.registerOn(messenger);
   // 13. wifiConnectionChannel_ on "marovell/wifi-connection/updates"
-  // 14. clockActivityChannel_.registerOn(messenger)
+  // 14.
+  clockActivityChannel_.registerOn(messenger);
   // 15. weatherChannel_ on "marovell/weather/updates"
   // 16. calamityAlertChannel_ on "marovell/calamity-alert/updates"
   // 17. shelfChannel_.registerOn(messenger)

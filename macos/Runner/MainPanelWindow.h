@@ -10,6 +10,7 @@
 #include "macos/Runner/AudioRouteChannel.h"
 #include "macos/Runner/CallActivityChannel.h"
 #include "macos/Runner/CameraActivityChannel.h"
+#include "macos/Runner/ClockActivityChannel.h"
 #include "macos/Runner/HostServices.h"
 #include "macos/Runner/MicrophoneActivityChannel.h"
 #include "macos/Runner/NowPlayingChannel.h"
@@ -100,7 +101,8 @@ class MainPanelWindow final : public platform::DragDestination {
   // 9. "marovell/screen-capture-activity/updates"
   ScreenCaptureActivityChannel screenCaptureActivityChannel_;
   // 10. wifiConnectionChannel      "marovell/wifi-connection/updates"
-  // 11. clockActivityChannel       "marovell/clock-activity/updates", "marovell/clock-awareness/control"
+  // 11. "marovell/clock-activity/updates", "marovell/clock-awareness/control"
+  ClockActivityChannel clockActivityChannel_;
   // 12. weatherChannel             "marovell/weather/updates"
   // 13. calamityAlertChannel       "marovell/calamity-alert/updates"
   // 14. shelfChannel               "marovell/shelf/updates", "marovell/shelf/control"

@@ -1,5 +1,7 @@
 #include "platform/applications/accessibility.h"
 
+#include <unordered_set>
+
 namespace platform {
 
 namespace {
@@ -15,6 +17,51 @@ auto* findValue(Elements& elements, AXElement element, std::string_view attribut
 }
 
 }  // namespace
+
+std::optional<AXElement> findInTree(const Accessibility& accessibility, AXElement root, std::size_t maxDepth,
+                                    const std::function<bool(AXElement element)>& visit) {
+  struct Pending {
+    AXElement element;
+    std::size_t depth;
+  };
+  std::vector<Pending> stack{{root, 0}};
+  std::unordered_set<AXElement> visited;
+  while (!stack.empty()) {
+    const Pending next = stack.back();
+    stack.pop_back();
+    if (!visited.insert(next.element).second) continue;
+    if (visit(next.element)) return next.element;
+    if (next.depth >= maxDepth) continue;
+    const auto children = accessibility.copyAttribute(next.element, "AXChildren");
+    const auto* list = children ? std::get_if<std::vector<AXElement>>(&*children) : nullptr;
+    if (!list) continue;
+    // Reversed, so the first child comes off the stack first.
+    for (auto child = list->rbegin(); child != list->rend(); ++child) stack.push_back({*child, next.depth + 1});
+  }
+  return std::nullopt;
+}
+
+struct SimulatedAccessibility::ActionObservers {
+  std::mutex mutex;
+  std::map<std::uint64_t, std::shared_ptr<const ActionObserver>> observers;
+  std::uint64_t lastId{0};
+};
+
+SimulatedAccessibility::SimulatedAccessibility() : actionObservers_(std::make_shared<ActionObservers>()) {}
+
+SimulatedAccessibility::~SimulatedAccessibility() = default;
+
+Subscription SimulatedAccessibility::observeActions(ActionObserver observer) {
+  std::lock_guard lock(actionObservers_->mutex);
+  const std::uint64_t id = ++actionObservers_->lastId;
+  actionObservers_->observers[id] = std::make_shared<const ActionObserver>(std::move(observer));
+  return Subscription([weak = std::weak_ptr<ActionObservers>(actionObservers_), id] {
+    if (const auto observers = weak.lock()) {
+      std::lock_guard lock(observers->mutex);
+      observers->observers.erase(id);
+    }
+  });
+}
 
 void SimulatedAccessibility::setTrusted(bool trusted) {
   std::lock_guard lock(mutex_);
@@ -133,11 +180,45 @@ bool SimulatedAccessibility::setAttribute(AXElement element, std::string_view at
 }
 
 bool SimulatedAccessibility::performAction(AXElement element, std::string_view action) {
-  std::lock_guard lock(mutex_);
-  if (!trusted_ || !elements_.contains(element)) return false;
-  actions_.emplace_back(element, std::string(action));
-  return true;
+  bool succeeded = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (!trusted_ || !elements_.contains(element)) return false;
+    actions_.emplace_back(element, std::string(action));
+    const auto fails = performFails_.find(element);
+    succeeded = fails == performFails_.end() || !fails->second;
+  }
+  // Outside the locks: observers edit the elements and may end their own observing.
+  std::vector<std::shared_ptr<const ActionObserver>> observers;
+  {
+    std::lock_guard lock(actionObservers_->mutex);
+    for (const auto& [id, observer] : actionObservers_->observers) observers.push_back(observer);
+  }
+  for (const auto& observer : observers) {
+    if (*observer) (*observer)(element, std::string(action));
+  }
+  return succeeded;
 }
+
+std::optional<std::vector<std::string>> SimulatedAccessibility::copyActionNames(AXElement element) const {
+  std::lock_guard lock(mutex_);
+  if (!trusted_ || !elements_.contains(element)) return std::nullopt;
+  const auto names = actionNames_.find(element);
+  if (names == actionNames_.end()) return std::vector<std::string>{};
+  return names->second;
+}
+
+void SimulatedAccessibility::setActionNames(AXElement element, std::vector<std::string> names) {
+  std::lock_guard lock(mutex_);
+  actionNames_[element] = std::move(names);
+}
+
+void SimulatedAccessibility::setPerformFails(AXElement element, bool fails) {
+  std::lock_guard lock(mutex_);
+  performFails_[element] = fails;
+}
+
+
 
 bool SimulatedAccessibility::failsLocked(AXElement element, std::string_view attribute) const {
   auto f = failing_.find(element);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -9,6 +11,8 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "platform/support/subscription.h"
 
 namespace platform {
 
@@ -38,6 +42,12 @@ class Accessibility {
   virtual std::optional<AXValue> copyAttribute(AXElement element, std::string_view attribute) const = 0;
   virtual bool setAttribute(AXElement element, std::string_view attribute, const AXValue& value) = 0;
   virtual bool performAction(AXElement element, std::string_view action) = 0;
+  // The names of the actions the element offers, in its order; nullopt when
+  // they cannot be read, as for an attribute.
+  virtual std::optional<std::vector<std::string>> copyActionNames(AXElement element) const {
+    (void)element;
+    return std::nullopt;
+  }
   // How long calls on `element` wait for the other application to answer
   // before they fail; the system's default until set.
   virtual void setMessagingTimeout(AXElement element, double seconds) {
@@ -46,10 +56,22 @@ class Accessibility {
   }
 };
 
+// Walks the elements under and including `root` in pre-order along their
+// "AXChildren", down to `maxDepth` levels below it, and answers the first for
+// which `visit` is true. Each element is visited once, and the walk keeps its
+// own stack: a tree that leads back to itself, or one deeper than any stack,
+// ends instead of looping or overflowing. Children that cannot be read count
+// as none. On the caller's thread.
+std::optional<AXElement> findInTree(const Accessibility& accessibility, AXElement root, std::size_t maxDepth,
+                                    const std::function<bool(AXElement element)>& visit);
+
 // Applications and their elements set by tests and the demo; records the
 // actions performed and the prompts shown.
 class SimulatedAccessibility final : public Accessibility {
  public:
+  SimulatedAccessibility();
+  ~SimulatedAccessibility() override;
+
   void setTrusted(bool trusted);
   // Whether showing the prompt makes the process trusted (the user agrees).
   void setTrustGrantedByPrompt(bool granted);
@@ -67,6 +89,18 @@ class SimulatedAccessibility final : public Accessibility {
   void setAttributeFails(AXElement element, std::string attribute, bool fails);
   std::optional<AXValue> attribute(AXElement element, const std::string& attribute) const;
 
+  // The actions the element offers. Any action may be performed on a known
+  // element; these are what copyActionNames() lists.
+  void setActionNames(AXElement element, std::vector<std::string> names);
+  // Makes performing actions on the element report failure; it is still recorded.
+  void setPerformFails(AXElement element, bool fails);
+  // `observer` runs after each performed action, on the thread that
+  // performed it and outside the module's lock, so a simulated application
+  // can react (select a pressed tab, turn "Pause" into "Resume"), until the
+  // subscription ends. The subscription may outlive the module.
+  using ActionObserver = std::function<void(AXElement element, const std::string& action)>;
+  Subscription observeActions(ActionObserver observer);
+
   std::vector<std::pair<AXElement, std::string>> performedActions() const;
   // The messaging time-out last set on the element, in seconds.
   std::optional<double> messagingTimeout(AXElement element) const;
@@ -77,6 +111,7 @@ class SimulatedAccessibility final : public Accessibility {
   std::optional<AXValue> copyAttribute(AXElement element, std::string_view attribute) const override;
   bool setAttribute(AXElement element, std::string_view attribute, const AXValue& value) override;
   bool performAction(AXElement element, std::string_view action) override;
+  std::optional<std::vector<std::string>> copyActionNames(AXElement element) const override;
   void setMessagingTimeout(AXElement element, double seconds) override;
 
  private:
@@ -93,6 +128,10 @@ class SimulatedAccessibility final : public Accessibility {
   std::map<AXElement, std::map<std::string, bool, std::less<>>> failing_;
   std::vector<std::pair<AXElement, std::string>> actions_;
   std::map<AXElement, double> timeouts_;
+  std::map<AXElement, std::vector<std::string>> actionNames_;
+  std::map<AXElement, bool> performFails_;
+  struct ActionObservers;
+  std::shared_ptr<ActionObservers> actionObservers_;
 };
 
 }  // namespace platform

@@ -12,6 +12,7 @@ void SimulatedRunningApplications::addRunning(RunningApplication app) {
 void SimulatedRunningApplications::removeRunning(std::int32_t pid) {
   std::lock_guard lock(mutex_);
   std::erase_if(running_, [pid](const RunningApplication& app) { return app.pid == pid; });
+  stillLaunching_.erase(pid);
 }
 
 void SimulatedRunningApplications::setInstalled(std::string bundleIdentifier, std::string path) {
@@ -46,6 +47,72 @@ std::vector<std::int32_t> SimulatedRunningApplications::activations() const {
 std::vector<std::string> SimulatedRunningApplications::openedPaths() const {
   std::lock_guard lock(mutex_);
   return opened_;
+}
+
+std::vector<std::string> SimulatedRunningApplications::backgroundLaunches() const {
+  std::lock_guard lock(mutex_);
+  return backgroundLaunches_;
+}
+
+void SimulatedRunningApplications::setFinishedLaunching(std::int32_t pid, bool finished) {
+  std::lock_guard lock(mutex_);
+  if (finished) {
+    stillLaunching_.erase(pid);
+  } else {
+    stillLaunching_.insert(pid);
+  }
+}
+
+void SimulatedRunningApplications::setLaunchDelays(tk::Duration launch, tk::Duration finishLaunching) {
+  std::lock_guard lock(mutex_);
+  launchDelay_ = launch;
+  finishLaunchingDelay_ = finishLaunching;
+}
+
+void SimulatedRunningApplications::setNextLaunchedProcessId(std::int32_t pid) {
+  std::lock_guard lock(mutex_);
+  nextLaunchedPid_ = pid;
+}
+
+bool SimulatedRunningApplications::isFinishedLaunching(std::int32_t pid) const {
+  std::lock_guard lock(mutex_);
+  const bool running =
+      std::any_of(running_.begin(), running_.end(), [pid](const RunningApplication& app) { return app.pid == pid; });
+  return running && !stillLaunching_.contains(pid);
+}
+
+void SimulatedRunningApplications::openApplicationInBackground(const std::string& path, LaunchCompletion completion) {
+  tk::Duration delay{0};
+  {
+    std::lock_guard lock(mutex_);
+    backgroundLaunches_.push_back(path);
+    delay = launchDelay_;
+  }
+  // Never within the call: the real launch answers later too.
+  scheduler().scheduleOnce(delay, lifeGuard_.guard([this, path, completion = std::move(completion)]() mutable {
+    finishLaunch(path, std::move(completion));
+  }));
+}
+
+void SimulatedRunningApplications::finishLaunch(const std::string& path, LaunchCompletion completion) {
+  std::optional<RunningApplication> launched;
+  tk::Duration finishing{0};
+  {
+    std::lock_guard lock(mutex_);
+    const auto installed = std::find_if(installed_.begin(), installed_.end(),
+                                        [&path](const auto& entry) { return entry.second == path; });
+    if (installed != installed_.end() && !openFails_) {
+      launched = RunningApplication{nextLaunchedPid_++, installed->first, {}};
+      running_.push_back(*launched);
+      finishing = finishLaunchingDelay_;
+      if (finishing > tk::Duration(0)) stillLaunching_.insert(launched->pid);
+    }
+  }
+  if (launched && finishing > tk::Duration(0)) {
+    scheduler().scheduleOnce(finishing,
+                             lifeGuard_.guard([this, pid = launched->pid] { setFinishedLaunching(pid, true); }));
+  }
+  if (completion) completion(std::move(launched));
 }
 
 std::vector<RunningApplication> SimulatedRunningApplications::runningApplications(
