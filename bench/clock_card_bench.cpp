@@ -3,6 +3,8 @@
 // paints 360 x 136 at device pixel ratio 2. Reported per frame.
 #include <benchmark/benchmark.h>
 
+#include "bench/frame_paint.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -23,16 +25,11 @@ void BM_StopwatchCardFrame(benchmark::State& state) {
                     return activity.expandedBuilder(context, ui::LifecycleState::expanded);
                   }),
                   {360, 136});
-  QImage image(720, 272, QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(2.0);
+  QImage image = frameImage({360, 136});
   for (auto _ : state) {
     // The tick and the frame it asks for: rebuild and layout.
     tester.pump(std::chrono::milliseconds(30));
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    tester.root().paint(painter);
-    painter.end();
+    paintFrame(tester, image);
     benchmark::DoNotOptimize(image.constBits());
   }
   state.SetItemsProcessed(state.iterations());

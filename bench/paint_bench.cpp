@@ -3,6 +3,8 @@
 // icons, a gradient disc and a blurred perimeter stroke.
 #include <benchmark/benchmark.h>
 
+#include "bench/frame_paint.h"
+
 #include <QPainter>
 
 #include "toolkit/views/blur.h"
@@ -62,14 +64,9 @@ tk::ViewPtr card() {
 void BM_PaintExpandedCard(benchmark::State& state) {
   tk::ViewTester tester;
   tester.pumpView(card(), {360, 136});
-  QImage image(720, 272, QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(2.0);
+  QImage image = frameImage({360, 136});
   for (auto _ : state) {
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    tester.root().paint(painter);
-    painter.end();
+    paintFrame(tester, image);
     benchmark::DoNotOptimize(image.constBits());
   }
 }
