@@ -1,7 +1,9 @@
 #include "demo/world_script.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QImage>
+#include <QTime>
 
 namespace demo {
 
@@ -97,9 +99,9 @@ constexpr std::int32_t kConferencePid = 4303;
 constexpr const char* kConferenceApp = "us.zoom.xos";
 constexpr const char* kConferenceAppPath = "/Applications/zoom.us.app";
 
-// The window server's line as its camera indicator turns on ("camera added")
-// or off ("camera removed").
-void logCameraIndicator(const World& world, const char* message) {
+// The window server's line as one of its indicators turns on ("camera added",
+// "screen capture added") or off ("camera removed", "screen capture removed").
+void logStatusIndicator(const World& world, const char* message) {
   world.systemLog.append({"WindowServer", "com.apple.SkyLight", "StatusIndicator", message, std::nullopt});
 }
 
@@ -127,9 +129,9 @@ void addCallFacts(WorldScript& script, World& world) {
                                             .runningOutput = true});
               }});
   script.add({tk::seconds(25), "the conferencing app turns the camera on",
-              [&world] { logCameraIndicator(world, "camera added"); }});
+              [&world] { logStatusIndicator(world, "camera added"); }});
   script.add({tk::seconds(35), "the conferencing app turns the camera off",
-              [&world] { logCameraIndicator(world, "camera removed"); }});
+              [&world] { logStatusIndicator(world, "camera removed"); }});
   script.add({tk::seconds(40), "the meeting ends: the conferencing app stops using the microphone", [&world] {
                 world.coreAudio.setProcessRunning(kConferenceAudio, false, false);
                 world.coreAudio.setDeviceRunningSomewhere(kMicrophone, false);
@@ -142,6 +144,15 @@ using ClockApp = platform::SimulatedClockApp;
 
 constexpr std::int32_t kClockPid = 4404;
 constexpr std::int32_t kNotificationCenterPid = 4405;
+const ClockApp::Alarm kWakeUp{"wake", "Wake up", 7, 30, true, 31};
+const ClockApp::Alarm kLightsOut{"late", "Lights out", 22, 0, false, 0};
+
+// An alarm three hours after the world's present local time.
+ClockApp::Alarm gymAlarm(const World& world, bool enabled) {
+  const auto ms = static_cast<qint64>(world.clockApp.nowSeconds() * 1000.0);
+  const QTime at = QDateTime::fromMSecsSinceEpoch(ms).time().addSecs(3 * 3600);
+  return {"gym", "Gym", at.hour(), at.minute(), enabled, 0};
+}
 
 }  // namespace
 
@@ -164,8 +175,7 @@ void addClockFacts(WorldScript& script, World& world) {
                 const double now = world.clockApp.nowSeconds();
                 world.clockApp.setTimers({{"tea", "Tea", 180, now + 50, 0}});
                 world.clockApp.setStopwatch(ClockApp::Stopwatch{"stopwatch", now - 95, 0, 0, {41.2, 38.7}});
-                world.clockApp.setAlarms(
-                    {{"wake", "Wake up", 7, 30, true, 31}, {"late", "Lights out", 22, 0, false, 0}});
+                world.clockApp.setAlarms({kWakeUp, kLightsOut});
               }});
   script.add({tk::seconds(51), "the timer \"Tea\" fires: it leaves the store, its tone plays and Notification Center "
                                "shows its banner",
@@ -183,6 +193,21 @@ void addClockFacts(WorldScript& script, World& world) {
               }});
   script.add({tk::seconds(72), "the alarm stops ringing and its banner goes",
               [&world] { world.clockApp.stopRinging(ClockApp::Tone::alarm); }});
+  // Hours away from the moment, so switching it off a minute later reads as
+  // the user's doing and not as the alarm going off by itself.
+  script.add({tk::seconds(80), "the user sets a new alarm \"Gym\" three hours from now", [&world] {
+                world.clockApp.setAlarms({kWakeUp, kLightsOut, gymAlarm(world, true)});
+              }});
+  script.add({tk::seconds(140), "the user switches the alarm \"Gym\" off", [&world] {
+                world.clockApp.setAlarms({kWakeUp, kLightsOut, gymAlarm(world, false)});
+              }});
+}
+
+void addScreenRecordingFacts(WorldScript& script, World& world) {
+  script.add({tk::seconds(90), "a screen recording starts",
+              [&world] { logStatusIndicator(world, "screen capture added"); }});
+  script.add({tk::seconds(98), "the screen recording stops",
+              [&world] { logStatusIndicator(world, "screen capture removed"); }});
 }
 
 void addAllFacts(WorldScript& script, World& world) {
@@ -190,6 +215,7 @@ void addAllFacts(WorldScript& script, World& world) {
   addNowPlayingFacts(script, world);
   addCallFacts(script, world);
   addClockFacts(script, world);
+  addScreenRecordingFacts(script, world);
 }
 
 }  // namespace demo
