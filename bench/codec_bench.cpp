@@ -75,6 +75,24 @@ void BM_CallEventEncodeDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_CallEventEncodeDecode);
 
+// A map whose two equal keys are lists nested `depth` deep: ordering the keys
+// as they are decoded must cost time in proportion to the message's size.
+void BM_DecodeEqualNestedListKeys(benchmark::State& state) {
+  tk::Value key = std::int32_t{5};
+  for (int i = 0; i < state.range(0); ++i) key = tk::ValueList{key};
+  tk::Bytes entry = tk::StandardCodec::encode(tk::ValueList{key, std::int32_t{7}});
+  entry.erase(entry.begin(), entry.begin() + 2);  // the outer list's type and count
+  tk::Bytes message{13, 2};
+  message.insert(message.end(), entry.begin(), entry.end());
+  message.insert(message.end(), entry.begin(), entry.end());
+  for (auto _ : state) {
+    auto decoded = tk::StandardCodec::decode(message);
+    benchmark::DoNotOptimize(decoded);
+  }
+  state.counters["message_bytes"] = static_cast<double>(message.size());
+}
+BENCHMARK(BM_DecodeEqualNestedListKeys)->Arg(8)->Arg(24)->Arg(40)->Arg(63);
+
 }  // namespace
 
 BENCHMARK_MAIN();

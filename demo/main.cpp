@@ -10,6 +10,7 @@
 #include "demo/world_script.h"
 #include "macos/Runner/DesktopPlatform.h"
 #include "macos/Runner/MainInterface.h"
+#include "platform/http/canned_http_server.h"
 #include "platform/processes/system_log_feed.h"
 #include "platform/processes/system_log_tool.h"
 
@@ -47,12 +48,23 @@ int main(int argc, char** argv) {
   const platform::SystemLogFeed systemLog(logTool.feedPath());
   systemLog.clear();
 
+  // The weather and disaster feeds come from a server of the demo's own on
+  // 127.0.0.1: the demo reaches no other network.
+  platform::CannedHttpServer feedServer;
+  if (!feedServer.listen()) {
+    std::cerr << "no local port for the demo's feeds\n";
+    return 1;
+  }
+
   tk::Scheduler& scheduler = tk::Scheduler::instance();
   runner::DesktopPlatform desktop(app, scheduler, logTool);
+  // The demo's battery is the world's, not the machine's.
+  platform::SimulatedPowerSources& powerSources = desktop.simulatePowerSources();
   // The host finds the world's player through the demo's own adapter folder.
   demo::DemoPlayer player(scheduler, desktop.logger());
   runner::PlatformServices services = desktop.services();
   services.resourcesFolder = player.resourcesFolder();
+  services.feedAddresses = {feedServer.baseAddress(), feedServer.baseAddress(), feedServer.baseAddress()};
   runner::MainInterface interface(services);
   interface.load();
 
@@ -62,7 +74,9 @@ int main(int argc, char** argv) {
   demo::World world{interface.panel(),          desktop.mouseMonitor(),      player,
                     desktop.coreAudio(),        desktop.processPaths(),      desktop.bundleIdentifiers(),
                     desktop.runningApplications(), desktop.accessibility(), systemLog,
-                    clockApp};
+                    clockApp,
+                    powerSources,               desktop.wifiClient(),        desktop.locationServices(),
+                    feedServer,                 desktop.bluetoothLE(),       desktop.bluetoothClassic()};
   demo::setUpNowPlayingWorld(world);
   demo::addAllFacts(script, world);
   script.start();

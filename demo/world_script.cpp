@@ -210,11 +210,100 @@ void addScreenRecordingFacts(WorldScript& script, World& world) {
               [&world] { logStatusIndicator(world, "screen capture removed"); }});
 }
 
+namespace {
+
+const platform::Coordinate kTokyo{35.6762, 139.6503};
+constexpr const char* kTrackpad = "5B0C7F3E-3A51-4C8B-9D0E-2B7A4F1C6D90";
+constexpr const char* kHeadset = "70-3a-cb-12-34-56";
+
+QByteArray forecastBody(int weatherCode) {
+  return QStringLiteral(R"({"current":{"temperature_2m":18.4,"apparent_temperature":17.9,"relative_humidity_2m":72,)"
+                        R"("weather_code":%1,"is_day":1,"uv_index":3.2,"wind_speed_10m":%2,"wind_direction_10m":140}})")
+      .arg(weatherCode)
+      .arg(weatherCode >= 95 ? 38.5 : 9.0)
+      .toUtf8();
+}
+
+// A feed of point features; each gives its coordinates (longitude, latitude)
+// and its properties as JSON text.
+QByteArray featureCollection(const std::vector<std::pair<platform::Coordinate, const char*>>& features) {
+  QByteArray body = R"({"type":"FeatureCollection","features":[)";
+  for (std::size_t i = 0; i < features.size(); ++i) {
+    const auto& [at, properties] = features[i];
+    if (i > 0) body += ',';
+    body += R"({"type":"Feature","properties":)" + QByteArray(properties) + R"(,"geometry":{"type":"Point",)" +
+            QStringLiteral(R"("coordinates":[%1,%2,10]}})").arg(at.longitude).arg(at.latitude).toUtf8();
+  }
+  return body + "]}";
+}
+
+void serveFeeds(World& world) {
+  world.feedServer.setReply(QStringLiteral("/v1/forecast"), {200, forecastBody(0)});
+  world.feedServer.setReply(
+      QStringLiteral("/earthquakes/feed/v1.0/summary/4.5_day.geojson"),
+      {200, featureCollection({{{35.60, 140.35}, R"({"mag":5.1,"place":"20 km E of Chiba, Japan","code":"demo01"})"},
+                               {{34.69, 135.50}, R"({"mag":6.0,"place":"Osaka, Japan","code":"demo02"})"}})});
+  world.feedServer.setReply(
+      QStringLiteral("/gdacsapi/api/events/geteventlist/SEARCH"),
+      {200, featureCollection(
+                {{{35.86, 139.65}, R"({"eventtype":"FL","eventid":1102233,"alertlevel":"Orange","country":"Japan"})"},
+                 {{35.40, 139.90}, R"({"eventtype":"TC","eventid":1102234,"alertlevel":"Green","country":"Japan"})"}})});
+}
+
+void logHeadsetBattery(const World& world, int percent) {
+  world.systemLog.append({"bluetoothd", "com.apple.bluetooth", "CBPowerSource",
+                          "Nm 'Travel Headset' Battery " + std::to_string(percent) + "% (classic)", std::nullopt});
+}
+
+}  // namespace
+
+void addStatusFacts(WorldScript& script, World& world) {
+  script.add({tk::seconds(0), "the battery is at 64 % and the machine runs on battery power", [&world] {
+                world.powerSources.setDescription(platform::SimulatedPowerSources::battery(64, false, false));
+              }});
+  script.add({tk::seconds(0),
+              "the forecast is clear; the quake feed lists an M5.1 quake near Chiba and an M6.0 one at Osaka, too far; "
+              "the disaster list holds an Orange flood nearby and a Green storm",
+              [&world] { serveFeeds(world); }});
+  script.add({tk::seconds(0), "location access is granted and the machine is in Tokyo", [&world] {
+                world.locationServices.setAutomaticPlacemarks(
+                    std::vector<platform::Placemark>{platform::SimulatedLocationServices::town("Tokyo")});
+                world.locationServices.setAutomaticFix(kTokyo);
+                world.locationServices.setAuthorization(platform::LocationAuthorization::authorizedAlways);
+              }});
+  script.add({tk::seconds(0), "Bluetooth is on with a trackpad at 80 %; a headset is paired", [&world] {
+                world.bluetoothLE.setPoweredOn(true);
+                world.bluetoothLE.addAccessory({{kTrackpad, "Magic Trackpad"}, {80}});
+                world.bluetoothClassic.addPaired({kHeadset, "Travel Headset", false});
+              }});
+  script.add({tk::seconds(44), "the machine joins the Wi-Fi network \"Office\"", [&world] {
+                world.wifiClient.setHasInterface(true);
+                world.wifiClient.setNetwork("Office");
+              }});
+  script.add({tk::seconds(48), "the system logs the headset's battery at 85 %",
+              [&world] { logHeadsetBattery(world, 85); }});
+  script.add({tk::seconds(50), "the headset connects", [&world] { world.bluetoothClassic.connect(kHeadset); }});
+  script.add({tk::seconds(54), "the charger is plugged in", [&world] {
+                world.powerSources.setDescription(platform::SimulatedPowerSources::battery(65, true, true));
+              }});
+  script.add({tk::seconds(58), "the trackpad's battery drops to 15 %",
+              [&world] { world.bluetoothLE.setLevel(kTrackpad, {15}); }});
+  script.add({tk::seconds(60), "the machine leaves \"Office\"", [&world] { world.wifiClient.setNetwork(std::nullopt); }});
+  script.add({tk::seconds(62), "the machine joins the Wi-Fi network \"Home\"",
+              [&world] { world.wifiClient.setNetwork("Home"); }});
+  script.add({tk::seconds(64), "a thunderstorm moves in; a new position fix fetches the forecast again", [&world] {
+                world.feedServer.setReply(QStringLiteral("/v1/forecast"), {200, forecastBody(95)});
+                world.locationServices.moveTo({kTokyo.latitude + 0.001, kTokyo.longitude});
+              }});
+  script.add({tk::seconds(70), "the headset disconnects", [&world] { world.bluetoothClassic.disconnect(kHeadset); }});
+}
+
 void addAllFacts(WorldScript& script, World& world) {
   addHostFacts(script, world);
   addNowPlayingFacts(script, world);
   addCallFacts(script, world);
   addClockFacts(script, world);
+  addStatusFacts(script, world);
   addScreenRecordingFacts(script, world);
 }
 

@@ -14,6 +14,12 @@
 #include "platform/applications/simulated_clock_app.h"
 #include "platform/audio/simulated_core_audio.h"
 #include "platform/processes/system_log_feed.h"
+#include "platform/bluetooth/bluetooth_central.h"
+#include "platform/bluetooth/bluetooth_classic.h"
+#include "platform/http/canned_http_server.h"
+#include "platform/location/location_services.h"
+#include "platform/network/wifi_client.h"
+#include "platform/power/power_sources.h"
 #include "toolkit/scheduling/scheduler.h"
 
 namespace demo {
@@ -62,6 +68,14 @@ struct World {
   const platform::SystemLogFeed& systemLog;
   // The Clock app: its store, window, tones and ringing banner.
   platform::SimulatedClockApp& clockApp;
+  // The status sources: battery, Wi-Fi, position, the weather and disaster
+  // feeds (served on 127.0.0.1) and Bluetooth accessories.
+  platform::SimulatedPowerSources& powerSources;
+  platform::SimulatedWiFiClient& wifiClient;
+  platform::SimulatedLocationServices& locationServices;
+  platform::CannedHttpServer& feedServer;
+  platform::SimulatedBluetoothLE& bluetoothLE;
+  platform::SimulatedBluetoothClassic& bluetoothClassic;
 };
 
 // The host's own facts: presses on the desktop and on the panel.
@@ -78,6 +92,12 @@ void addCallFacts(WorldScript& script, World& world);
 // the timer rings and stops, later an alarm rings and stops; then the user
 // sets an alarm hours away and, a minute later, switches it off.
 void addClockFacts(WorldScript& script, World& world);
+// The battery runs down and then charges; the machine is in Tokyo, where the
+// weather turns stormy and the feeds list a quake and a flood nearby (and
+// events too far or too small to matter); it joins a Wi-Fi network, leaves it
+// and joins another; a trackpad's battery drops; a headset connects with its
+// logged battery level and disconnects.
+void addStatusFacts(WorldScript& script, World& world);
 // A screen recording starts and stops some seconds later.
 void addScreenRecordingFacts(WorldScript& script, World& world);
 // Every fact of the demo, in order of the sources.

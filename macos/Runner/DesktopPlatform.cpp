@@ -10,7 +10,19 @@ DesktopPlatform::DesktopPlatform(QApplication& app, tk::Scheduler& scheduler,
       application_(app),
       screens_(scheduler),
       panel_(scheduler),
-      systemLogTool_(systemLogTool) {}
+      systemPowerSources_(QStringLiteral("/sys/class/power_supply"), scheduler),
+      wifiClient_(),
+      locationServices_(scheduler),
+      httpClient_(scheduler),
+      bluetoothLE_(scheduler),
+      systemLogTool_(systemLogTool) {
+  wifiClient_.setHasInterface(false);
+}
+
+platform::SimulatedPowerSources& DesktopPlatform::simulatePowerSources() {
+  powerSources_ = &simulatedPowerSources_;
+  return simulatedPowerSources_;
+}
 
 PlatformServices DesktopPlatform::services() {
   return PlatformServices{
@@ -32,6 +44,13 @@ PlatformServices DesktopPlatform::services() {
       .scriptRunner = scriptRunner_,
       .eventMonitors = eventMonitors_,
       .systemLogTool = systemLogTool_,
+      // The status sources' modules.
+      .powerSources = *powerSources_,
+      .wifiClient = wifiClient_,
+      .locationServices = locationServices_,
+      .httpClient = httpClient_,
+      .bluetoothLE = bluetoothLE_,
+      .bluetoothClassic = bluetoothClassic_,
       .preferences = preferences_,
       .resourcesFolder = NowPlayingAdapter::defaultResourcesFolder(),
   };

@@ -20,6 +20,12 @@
 #include "platform/windows/status_bar.h"
 #include "platform/processes/system_log_tool.h"
 #include "platform/windows/window_server.h"
+#include "platform/bluetooth/bluetooth_central.h"
+#include "platform/bluetooth/bluetooth_classic.h"
+#include "platform/http/http_client.h"
+#include "platform/location/location_services.h"
+#include "platform/network/wifi_client.h"
+#include "platform/power/power_sources.h"
 
 namespace runner {
 
@@ -54,6 +60,17 @@ class DesktopPlatform final {
   platform::SimulatedScriptRunner& scriptRunner() { return scriptRunner_; }
   platform::SimulatedEventMonitors& eventMonitors() { return eventMonitors_; }
   platform::SimulatedPreferencesStore& preferences() { return preferences_; }
+  // The status sources. The battery and HTTP are the machine's own; Wi-Fi,
+  // location and Bluetooth have no counterpart and start empty: location never
+  // authorized, no Wi-Fi interface, Bluetooth off. Nothing is reported rather
+  // than something invented.
+  platform::SimulatedWiFiClient& wifiClient() { return wifiClient_; }
+  platform::SimulatedLocationServices& locationServices() { return locationServices_; }
+  platform::SimulatedBluetoothLE& bluetoothLE() { return bluetoothLE_; }
+  platform::SimulatedBluetoothClassic& bluetoothClassic() { return bluetoothClassic_; }
+  // From now on the host gets a simulated battery instead of the machine's
+  // (the demo's world sets it); call before services().
+  platform::SimulatedPowerSources& simulatePowerSources();
 
  private:
   tk::Scheduler& scheduler_;
@@ -74,6 +91,15 @@ class DesktopPlatform final {
   platform::SimulatedAccessibility accessibility_;
   platform::SimulatedScriptRunner scriptRunner_;
   platform::SimulatedEventMonitors eventMonitors_;
+  // The status sources' modules.
+  platform::SysfsPowerSources systemPowerSources_;
+  platform::SimulatedPowerSources simulatedPowerSources_;
+  platform::PowerSources* powerSources_{&systemPowerSources_};
+  platform::SimulatedWiFiClient wifiClient_;
+  platform::SimulatedLocationServices locationServices_;
+  platform::QtHttpClient httpClient_;
+  platform::SimulatedBluetoothLE bluetoothLE_;
+  platform::SimulatedBluetoothClassic bluetoothClassic_;
   platform::SimulatedPreferencesStore preferences_;
   const platform::SystemLogTool& systemLogTool_;
 };

@@ -20,10 +20,18 @@
 #include "platform/windows/status_bar.h"
 #include "platform/processes/system_log_tool.h"
 #include "platform/windows/window_server.h"
+#include "macos/Runner/FeedAddresses.h"
+#include "platform/bluetooth/bluetooth_central.h"
+#include "platform/bluetooth/bluetooth_classic.h"
+#include "platform/http/http_client.h"
+#include "platform/location/location_services.h"
+#include "platform/network/wifi_client.h"
+#include "platform/power/power_sources.h"
 #include "toolkit/scheduling/scheduler.h"
 
 namespace runner {
 
+class LocationProvider;
 class OrbelSpace;
 class StatusItemController;
 
@@ -51,6 +59,14 @@ struct PlatformServices {
   // The log tool and the feed it reads, for the camera and screen-capture
   // indicators and the call detector's camera.
   const platform::SystemLogTool& systemLogTool;
+  // The status sources: the power sources, the Wi-Fi client, location
+  // services, the shared HTTP client and Bluetooth LE and classic.
+  platform::PowerSources& powerSources;
+  platform::WiFiClient& wifiClient;
+  platform::LocationServices& locationServices;
+  platform::HttpClient& httpClient;
+  platform::BluetoothLE& bluetoothLE;
+  platform::BluetoothClassic& bluetoothClassic;
   // Other applications' user defaults (the Clock app's, the screenshot
   // location) and the program's own.
   platform::PreferencesStore& preferences;
@@ -58,6 +74,8 @@ struct PlatformServices {
   // them); none: there are none and nothing that needs them runs. Values
   // follow the modules.
   std::optional<QString> resourcesFolder{};
+  // Where the weather and disaster feeds are fetched from.
+  FeedAddresses feedAddresses{};
 };
 
 // What the panel window works with: the platform modules and the process-long
@@ -65,6 +83,8 @@ struct PlatformServices {
 struct HostServices : PlatformServices {
   OrbelSpace& orbelSpace;
   StatusItemController& statusItem;
+  // The machine's position, shared by the weather and calamity sources.
+  LocationProvider& locationProvider;
 };
 
 }  // namespace runner

@@ -5,7 +5,8 @@ namespace runner {
 MainInterface::MainInterface(const PlatformServices& platform, QString appLibraryPath)
     : orbelSpace_(platform.windowServer, platform.logger),
       statusItem_(platform.statusBar, platform.imageAssets, platform.application, platform.logger),
-      services_{platform, orbelSpace_, statusItem_},
+      locationProvider_(platform.locationServices, platform.scheduler),
+      services_{platform, orbelSpace_, statusItem_, locationProvider_},
       delegate_(platform.application, platform.logger, platform.processRunner),
       panel_(std::make_unique<MainPanelWindow>(services_, std::move(appLibraryPath))) {}
 

@@ -3,6 +3,12 @@
 #include <limits>
 #include <string>
 
+#include "channels/battery_keys.h"
+#include "channels/bluetooth_battery_keys.h"
+#include "channels/bluetooth_classic_keys.h"
+#include "channels/calamity_alert_keys.h"
+#include "channels/weather_keys.h"
+#include "channels/wifi_connection_keys.h"
 #include "macos/Runner/OrbelSpace.h"
 #include "macos/Runner/StatusItemController.h"
 #include "toolkit/channels/event_channel.h"
@@ -24,17 +30,25 @@ tk::Duration durationFromSeconds(double seconds) {
 MainPanelWindow::MainPanelWindow(const HostServices& services, QString appLibraryPath)
     : services_(services),
       appLibraryPath_(std::move(appLibraryPath)),
+      batteryStreamHandler_(services_.powerSources),
       nowPlayingChannel_(NowPlayingServices{services_.coreAudio, services_.processPaths, services_.bundleIdentifiers,
                                             services_.runningApplications, services_.accessibility,
                                             services_.scriptRunner, services_.eventMonitors},
                          services_.resourcesFolder),
       audioRouteChannel_(services_.coreAudio),
+      bluetoothBatteryChannel_(services_.bluetoothLE, services_.scheduler),
+      bluetoothClassicChannel_(services_.bluetoothClassic, services_.systemLogTool, services_.scheduler),
       microphoneActivityChannel_(services_.coreAudio),
       cameraActivityChannel_(services_.systemLogTool, services_.scheduler),
       screenCaptureActivityChannel_(services_.systemLogTool, services_.scheduler),
+      wifiConnectionChannel_(services_.wifiClient, services_.locationServices, services_.scheduler),
       clockActivityChannel_(ClockServices{services_.preferences, services_.accessibility,
                                           services_.runningApplications, services_.systemLogTool,
                                           services_.scheduler}),
+      weatherChannel_(services_.httpClient, services_.locationProvider, services_.scheduler,
+                      services_.feedAddresses.forecast),
+      calamityAlertChannel_(services_.httpClient, services_.locationProvider, services_.scheduler,
+                            services_.feedAddresses.earthquakes, services_.feedAddresses.disasters),
       callActivityChannel_(CallActivityServices{services_.coreAudio, services_.processPaths,
                                                 services_.bundleIdentifiers, services_.runningApplications,
                                                 services_.accessibility, services_.scriptRunner,
@@ -89,24 +103,34 @@ void MainPanelWindow::awakeFromNib() {
 void MainPanelWindow::registerSourceChannels(tk::BinaryMessenger& messenger) {
   // One line per source, in this order; each source's issue fills its line.
   // A stream-only source is tk::EventChannel(messenger, name).setStreamHandler(&field_).
-  // 5. batteryStreamHandler_ on "marovell/battery/updates"
+  // 5.
+  tk::EventChannel(messenger, std::string(ui::battery::kUpdatesChannel)).setStreamHandler(&batteryStreamHandler_);
   // 6.
   nowPlayingChannel_.registerOn(messenger);
   // 7.
   audioRouteChannel_.registerOn(messenger);
-  // 8. bluetoothBatteryChannel_ on "marovell/bluetooth-battery/updates"
-  // 9. bluetoothClassicChannel_ on "marovell/bluetooth-classic/updates"
+  // 8.
+  tk::EventChannel(messenger, std::string(ui::bluetooth_battery::kUpdatesChannel))
+      .setStreamHandler(&bluetoothBatteryChannel_);
+  // 9.
+  tk::EventChannel(messenger, std::string(ui::bluetooth_classic::kUpdatesChannel))
+      .setStreamHandler(&bluetoothClassicChannel_);
   // 10.
   microphoneActivityChannel_.registerOn(messenger);
   // 11.
   cameraActivityChannel_.registerOn(messenger);
   // 12.
   screenCaptureActivityChannel_.registerOn(messenger);
-  // 13. wifiConnectionChannel_ on "marovell/wifi-connection/updates"
+  // 13.
+  tk::EventChannel(messenger, std::string(ui::wifi_connection::kUpdatesChannel))
+      .setStreamHandler(&wifiConnectionChannel_);
   // 14.
   clockActivityChannel_.registerOn(messenger);
-  // 15. weatherChannel_ on "marovell/weather/updates"
-  // 16. calamityAlertChannel_ on "marovell/calamity-alert/updates"
+  // 15.
+  tk::EventChannel(messenger, std::string(ui::weather::kUpdatesChannel)).setStreamHandler(&weatherChannel_);
+  // 16.
+  tk::EventChannel(messenger, std::string(ui::calamity_alert::kUpdatesChannel))
+      .setStreamHandler(&calamityAlertChannel_);
   // 17. shelfChannel_.registerOn(messenger)
   // 18. screenshotChannel_.registerOn(messenger), which starts watching at once
   // 19. downloadProgressChannel_.registerOn(messenger)

@@ -8,6 +8,10 @@
 #include <optional>
 
 #include "macos/Runner/AudioRouteChannel.h"
+#include "macos/Runner/BatteryStreamHandler.h"
+#include "macos/Runner/BluetoothBatteryChannel.h"
+#include "macos/Runner/BluetoothClassicChannel.h"
+#include "macos/Runner/CalamityAlertChannel.h"
 #include "macos/Runner/CallActivityChannel.h"
 #include "macos/Runner/CameraActivityChannel.h"
 #include "macos/Runner/ClockActivityChannel.h"
@@ -16,6 +20,8 @@
 #include "macos/Runner/NowPlayingChannel.h"
 #include "macos/Runner/OrbelWindowChannel.h"
 #include "macos/Runner/ScreenCaptureActivityChannel.h"
+#include "macos/Runner/WeatherChannel.h"
+#include "macos/Runner/WiFiConnectionChannel.h"
 #include "platform/windows/cubic_curve.h"
 #include "platform/windows/dragging.h"
 #include "toolkit/engine/engine.h"
@@ -67,13 +73,17 @@ class MainPanelWindow final : public platform::DragDestination {
   // The types a drop on the panel may carry.
   static QStringList acceptedDragTypes();
 
+  // Start-up steps 5 to 21: registers every source channel but the window
+  // channel on `messenger`, in their fixed order. Public so the order can be
+  // checked on a messenger that records it.
+  void registerSourceChannels(tk::BinaryMessenger& messenger);
+
   // platform::DragDestination
   platform::DragOperation draggingEntered(const platform::DraggingInfo& info) override;
   platform::DragOperation draggingUpdated(const platform::DraggingInfo& info) override;
   bool performDragOperation(const platform::DraggingInfo& info) override;
 
  private:
-  void registerSourceChannels(tk::BinaryMessenger& messenger);
   void configureAsOrbelPanel();
   void positionUnderNotch();
   void attachToOrbelSpace(int attempt);
@@ -87,24 +97,30 @@ class MainPanelWindow final : public platform::DragDestination {
   // field at its number.
   // 1.
   std::unique_ptr<tk::ViewController> hostViewController_;
-  // 2. batteryStreamHandler        "marovell/battery/updates"
+  // 2. "marovell/battery/updates"
+  BatteryStreamHandler batteryStreamHandler_;
   // 3. "marovell/now-playing/updates", "marovell/audio-output/updates", "marovell/now-playing/control"
   NowPlayingChannel nowPlayingChannel_;
   // 4. "marovell/audio-route/updates", "marovell/audio-output/control"
   AudioRouteChannel audioRouteChannel_;
-  // 5. bluetoothBatteryChannel     "marovell/bluetooth-battery/updates"
-  // 6. bluetoothClassicChannel     "marovell/bluetooth-classic/updates"
+  // 5. "marovell/bluetooth-battery/updates"
+  BluetoothBatteryChannel bluetoothBatteryChannel_;
+  // 6. "marovell/bluetooth-classic/updates"
+  BluetoothClassicChannel bluetoothClassicChannel_;
   // 7. "marovell/microphone-activity/updates"
   MicrophoneActivityChannel microphoneActivityChannel_;
   // 8. "marovell/camera-activity/updates"
   CameraActivityChannel cameraActivityChannel_;
   // 9. "marovell/screen-capture-activity/updates"
   ScreenCaptureActivityChannel screenCaptureActivityChannel_;
-  // 10. wifiConnectionChannel      "marovell/wifi-connection/updates"
+  // 10. "marovell/wifi-connection/updates"
+  WiFiConnectionChannel wifiConnectionChannel_;
   // 11. "marovell/clock-activity/updates", "marovell/clock-awareness/control"
   ClockActivityChannel clockActivityChannel_;
-  // 12. weatherChannel             "marovell/weather/updates"
-  // 13. calamityAlertChannel       "marovell/calamity-alert/updates"
+  // 12. "marovell/weather/updates"
+  WeatherChannel weatherChannel_;
+  // 13. "marovell/calamity-alert/updates"
+  CalamityAlertChannel calamityAlertChannel_;
   // 14. shelfChannel               "marovell/shelf/updates", "marovell/shelf/control"
   // 15. screenshotChannel          "marovell/screenshot/updates", "marovell/screenshot/control"
   // 16. downloadProgressChannel    "marovell/downloads/updates", "marovell/downloads/control"

@@ -9,7 +9,6 @@ namespace runner {
 
 namespace {
 
-constexpr std::uint8_t kNewline = 0x0A;
 constexpr double kMaxRestartDelaySeconds = 30;
 
 // Strict UTF-8: output that does not decode counts as absent.
@@ -18,6 +17,10 @@ std::optional<std::string> decodeUtf8(const char* data, std::size_t size) {
   const QString text = decoder(QByteArrayView(data, qsizetype(size)));
   if (decoder.hasError()) return std::nullopt;
   return std::string(data, size);
+}
+
+QByteArrayView bytesView(const tk::Bytes& bytes) {
+  return QByteArrayView(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
 
 }  // namespace
@@ -41,7 +44,7 @@ void SystemLogWatcher::stop() {
   // A delayed launch left pending would run into a later start's processes.
   restartTimer_.cancel();
   backfillProcess_.reset();
-  backfillOutput_.clear();
+  backfillLines_.clear();
   teardownStream();
 }
 
@@ -63,18 +66,12 @@ bool SystemLogWatcher::mostRecentState(std::string_view text, std::string_view o
 }
 
 void SystemLogWatcher::launch() {
-  backfillOutput_.clear();
+  backfillLines_.clear();
+  backfillState_ = false;
+  backfillDecodes_ = true;
   backfillProcess_ = platform::PipedProcess::start(
       tool_.show(config_.lookBack, config_.predicate),
-      {.output =
-           [this](tk::Bytes chunk) {
-             backfillOutput_.insert(backfillOutput_.end(), chunk.begin(), chunk.end());
-             if (backfillOutput_.size() <= kMaxLookBackBytes) return;
-             // Keep the newest whole lines: only the last marker line counts.
-             auto cut = backfillOutput_.end() - std::ptrdiff_t(kMaxLookBackBytes / 2);
-             cut = std::find(cut, backfillOutput_.end(), kNewline);
-             backfillOutput_.erase(backfillOutput_.begin(), cut == backfillOutput_.end() ? cut : cut + 1);
-           },
+      {.output = [this](tk::Bytes chunk) { readLookBack(bytesView(chunk)); },
        .finished = [this] { finishLookBack(); }},
       scheduler_);
   if (backfillProcess_) return;
@@ -82,10 +79,24 @@ void SystemLogWatcher::launch() {
   if (started_) launchStream();
 }
 
+// Only the last marker line decides, so each line is read as it completes
+// and nothing but its meaning is kept: no amount of output after it, however
+// it is cut into lines, can push it out.
+void SystemLogWatcher::readLookBack(QByteArrayView chunk) {
+  for (const QByteArray& line : backfillLines_.append(chunk)) {
+    const auto text = decodeUtf8(line.constData(), std::size_t(line.size()));
+    if (!text)
+      backfillDecodes_ = false;
+    else if (auto meaning = meaningOf(*text, config_.onMarker, config_.offMarker))
+      backfillState_ = *meaning;
+  }
+}
+
 void SystemLogWatcher::finishLookBack() {
-  const auto text = decodeUtf8(reinterpret_cast<const char*>(backfillOutput_.data()), backfillOutput_.size());
-  backfillOutput_.clear();
-  report(mostRecentState(text.value_or(std::string()), config_.onMarker, config_.offMarker));
+  // The last line counts without its newline too.
+  readLookBack("\n");
+  backfillLines_.clear();
+  report(backfillDecodes_ && backfillState_);
   // The sink may have stopped us.
   if (started_) launchStream();
 }
@@ -103,8 +114,7 @@ void SystemLogWatcher::launchStream() {
 }
 
 void SystemLogWatcher::consume(const tk::Bytes& bytes) {
-  const QByteArrayView chunk(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-  for (const QByteArray& line : lineCutter_.append(chunk)) {
+  for (const QByteArray& line : lineCutter_.append(bytesView(bytes))) {
     if (auto text = decodeUtf8(line.constData(), std::size_t(line.size()))) handle(*text);
     // The sink may have stopped us; what is left belongs to an ended stream.
     if (!streamProcess_) return;

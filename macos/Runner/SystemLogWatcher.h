@@ -48,11 +48,14 @@ class SystemLogWatcher final {
 
   // Longest live line kept while waiting for its newline; a longer one is dropped whole.
   static constexpr std::size_t kMaxLineBytes = 64 * 1024;
-  // Look-back output kept: the newest lines, which decide the state.
-  static constexpr std::size_t kMaxLookBackBytes = 8 * 1024 * 1024;
+  // Longest look-back line kept while waiting for its newline; a longer one
+  // is dropped whole. The look-back is read line by line as it comes, so only
+  // its unfinished line and the meaning of its last marker line are kept.
+  static constexpr std::size_t kMaxLookBackLineBytes = 8 * 1024 * 1024;
 
  private:
   void launch();
+  void readLookBack(QByteArrayView chunk);
   void finishLookBack();
   void launchStream();
   void consume(const tk::Bytes& bytes);
@@ -66,7 +69,11 @@ class SystemLogWatcher final {
   tk::Scheduler& scheduler_;
   std::unique_ptr<platform::PipedProcess> streamProcess_;
   std::unique_ptr<platform::PipedProcess> backfillProcess_;
-  tk::Bytes backfillOutput_;
+  // The look-back so far: its unfinished line, the meaning of its last marker
+  // line, and whether every line decoded (output that does not counts as empty).
+  LineCutter backfillLines_{kMaxLookBackLineBytes};
+  bool backfillState_{false};
+  bool backfillDecodes_{true};
   Sink eventSink_;
   LineCutter lineCutter_{kMaxLineBytes};
   int restartAttempt_{0};

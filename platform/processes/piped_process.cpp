@@ -1,10 +1,14 @@
 #include "platform/processes/piped_process.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +30,11 @@ namespace {
 // Without a process descriptor (an old kernel) or a wake-up descriptor, how
 // often the reader looks whether the child has ended or its owner has gone.
 constexpr int kPollMilliseconds = 200;
-constexpr std::size_t kReadSize = 64 * 1024;
+// Output is handed on in chunks of at most this size, and no more than a few
+// chunks wait on the loop at once: a child that prints faster than the loop
+// takes it in is held back by its full pipe instead of filling our memory.
+constexpr std::size_t kChunkSize = 64 * 1024;
+constexpr int kChunksInFlight = 4;
 
 // A descriptor that becomes readable when the child ends, so the reader needs
 // no timer; -1 where the kernel has none.
@@ -105,20 +113,28 @@ struct PipedProcess::Shared {
   std::mutex mutex;
   std::atomic<bool> cancelled{false};
   bool reaped{false};
+  // Chunks posted and not yet delivered; `room` wakes the reader when one
+  // is, or when the owner goes.
+  int chunksInFlight{0};
+  std::condition_variable room;
   pid_t pid{0};
   // The reader's: the child's standard output and its process descriptor
   // (-1 where the kernel has none). The owner writes to `wakeFd` to wake it.
   int outputFd{-1};
   int processFd{-1};
   int wakeFd{-1};
+  std::array<std::uint8_t, kChunkSize> readBuffer{};
 
   // From the reader thread: queues `deliver` on the loop unless the owner has
-  // gone. Once cancelled, the scheduler is not touched any more.
-  void post(std::function<void(Shared&)> deliver, const std::shared_ptr<Shared>& self) {
+  // gone, and `then` after it whether or not the owner went meanwhile. Once
+  // cancelled, the scheduler is not touched any more.
+  void post(std::function<void(Shared&)> deliver, const std::shared_ptr<Shared>& self,
+            std::function<void(Shared&)> then = {}) {
     std::lock_guard lock(mutex);
     if (cancelled) return;
-    scheduler->post([self, deliver = std::move(deliver)] {
+    scheduler->post([self, deliver = std::move(deliver), then = std::move(then)] {
       if (!self->cancelled) deliver(*self);
+      if (then) then(*self);
     });
   }
 
@@ -145,28 +161,53 @@ struct PipedProcess::Shared {
     reaped = true;
   }
 
-  // Reads what the pipe holds now and hands it on as one chunk; false once the
-  // pipe is at its end (every writer gone) or broken.
-  bool readAvailable(const std::shared_ptr<Shared>& self) {
-    tk::Bytes chunk;
-    bool open = true;
-    std::uint8_t buffer[kReadSize];
-    for (;;) {
-      const ssize_t count = ::read(outputFd, buffer, sizeof buffer);
-      if (count > 0) {
-        chunk.insert(chunk.end(), buffer, buffer + count);
-        continue;
+  // Reads one chunk of at most kChunkSize bytes and hands it on, first
+  // waiting while the loop has not yet taken enough of the earlier ones.
+  // Gives the bytes handed on (0 when the pipe is empty for now or the owner
+  // has gone), none once the pipe is at its end (every writer gone) or broken.
+  std::optional<std::size_t> readChunk(const std::shared_ptr<Shared>& self) {
+    if (!waitForRoom()) return 0;
+    ssize_t count = 0;
+    do {
+      count = ::read(outputFd, readBuffer.data(), readBuffer.size());
+    } while (count < 0 && errno == EINTR);
+    if (count == 0) return std::nullopt;
+    if (count < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? std::optional<std::size_t>(0) : std::nullopt;
+    tk::Bytes chunk(readBuffer.begin(), readBuffer.begin() + count);
+    {
+      std::lock_guard lock(mutex);
+      ++chunksInFlight;
+    }
+    post([chunk = std::move(chunk)](Shared& s) mutable {
+      if (s.handlers.output) s.handlers.output(std::move(chunk));
+    }, self, [](Shared& s) {
+      {
+        std::lock_guard lock(s.mutex);
+        --s.chunksInFlight;
       }
-      if (count < 0 && errno == EINTR) continue;
-      open = count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-      break;
+      s.room.notify_all();
+    });
+    return static_cast<std::size_t>(count);
+  }
+
+  // Blocks while kChunksInFlight chunks wait on the loop; false once the owner has gone.
+  bool waitForRoom() {
+    std::unique_lock lock(mutex);
+    room.wait(lock, [this] { return cancelled || chunksInFlight < kChunksInFlight; });
+    return !cancelled;
+  }
+
+  // What the child wrote before it ended is all in the pipe by now: at most
+  // the pipe's capacity, which bounds the reading when a grandchild that
+  // inherited the pipe keeps writing.
+  void drain(const std::shared_ptr<Shared>& self) {
+    const int capacity = ::fcntl(outputFd, F_GETPIPE_SZ);
+    std::size_t budget = capacity > 0 ? static_cast<std::size_t>(capacity) : kChunkSize;
+    while (budget > 0) {
+      const std::optional<std::size_t> handedOn = readChunk(self);
+      if (!handedOn || *handedOn == 0) return;
+      budget -= std::min(budget, *handedOn);
     }
-    if (!chunk.empty()) {
-      post([chunk = std::move(chunk)](Shared& s) {
-        if (s.handlers.output) s.handlers.output(chunk);
-      }, self);
-    }
-    return open;
   }
 
   // The reader thread: output as it comes until the child ends or the owner
@@ -181,7 +222,7 @@ struct PipedProcess::Shared {
       const int result = ::poll(fds, 3, wakesByItself ? -1 : kPollMilliseconds);
       if (result < 0 && errno != EINTR) break;
       if (s.cancelled) break;
-      if (s.outputFd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !s.readAvailable(self)) {
+      if (s.outputFd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !s.readChunk(self)) {
         closeIfOpen(s.outputFd);
       }
       if (s.processFd >= 0 ? (fds[2].revents & (POLLIN | POLLHUP)) != 0 : s.hasEnded()) break;
@@ -191,8 +232,7 @@ struct PipedProcess::Shared {
       s.reap();
       return;
     }
-    // What the child wrote before it ended is all in the pipe by now.
-    if (s.outputFd >= 0) s.readAvailable(self);
+    if (s.outputFd >= 0) s.drain(self);
     s.reap();
     s.post([](Shared& shared) {
       if (shared.handlers.finished) shared.handlers.finished();
@@ -229,6 +269,7 @@ PipedProcess::~PipedProcess() {
     // still the child's: the reader reaps only under this lock.
     if (!shared_->reaped && shared_->pid > 0) ::kill(shared_->pid, SIGTERM);
   }
+  shared_->room.notify_all();
   if (shared_->wakeFd >= 0) {
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = ::write(shared_->wakeFd, &one, sizeof one);

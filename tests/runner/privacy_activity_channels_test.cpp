@@ -13,30 +13,15 @@
 #include "toolkit/channels/event_channel.h"
 #include "toolkit/testing/manual_scheduler.h"
 #include "toolkit/channels/message_bus.h"
+#include "status_stream_fixture.h"
 
 namespace runner {
 namespace {
 
 // Host channel and UI listener on one bus, as in the running program.
-class PrivacyChannelTest : public testing::Test {
+class PrivacyChannelTest : public testing_support::StatusStreamTest {
  protected:
-  void listen(const std::string& channelName) {
-    subscription = tk::EventChannel(bus.ui(), channelName).receiveBroadcastStream().listen([this](const tk::Value& v) {
-      events.push_back(v);
-    });
-    scheduler.runPending();
-  }
-  void cancel() {
-    subscription.cancel();
-    scheduler.runPending();
-  }
-
-  tk::ManualScheduler scheduler;
-  tk::ScopedScheduler scoped{scheduler};
-  tk::MessageBus bus{scheduler};
   platform::SystemLogTool missingTool{"/nonexistent/marovell-log", "/nonexistent/feed"};
-  tk::Subscription subscription;
-  std::vector<tk::Value> events;
 };
 
 TEST_F(PrivacyChannelTest, StatusIndicatorStreamsSendFalseWhenTheToolIsMissing) {

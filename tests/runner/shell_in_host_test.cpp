@@ -6,12 +6,15 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "desktop_host.h"
+#include "toolkit/engine/view_root.h"
 #include "toolkit/scheduling/frame_scheduler.h"
 #include "toolkit/testing/manual_scheduler.h"
 
@@ -48,6 +51,41 @@ void tapMiddle(QWidget& view) {
   sendMouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
   sendMouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
 }
+
+// Every frame Qt paints in the panel's view controller: the window's size and
+// the size the root's content is laid out at as the painting starts. Qt paints
+// a resized window at once, before the UI layer's next frame; here each resize
+// is followed by such a paint on the spot.
+class PaintedFrames final : public QObject {
+ public:
+  // Sizes as "253x41", readable in a failure.
+  struct Frame {
+    std::string window, layout;
+  };
+  static std::string text(QSizeF size) {
+    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString();
+  }
+
+  PaintedFrames() { QCoreApplication::instance()->installEventFilter(this); }
+  ~PaintedFrames() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+  bool eventFilter(QObject* target, QEvent* event) override {
+    auto* controller = dynamic_cast<tk::ViewController*>(target);
+    if (!controller) return false;
+    if (event->type() == QEvent::Resize) {
+      static_cast<QObject*>(controller)->event(event);
+      controller->repaint();
+      return true;
+    }
+    if (event->type() != QEvent::Paint) return false;
+    const auto* root = dynamic_cast<tk::ViewRoot*>(controller->engine().rootView().get());
+    if (const tk::RenderBox* box = root ? root->renderRoot() : nullptr)
+      frames.push_back({text(QSizeF(controller->size())), text(box->size())});
+    return false;
+  }
+
+  std::vector<Frame> frames;
+};
 
 // Time is a manual scheduler; Qt's own events are processed between its steps.
 class ShellInHostTest : public ::testing::Test {
@@ -140,6 +178,30 @@ TEST_F(ShellInHostTest, HoverAndTapGrowTheCardAndAnOutsidePressFoldsIt) {
 
   expectOutsidePressCollapses();
   expectPaintedAs("collapsed again", kPill);
+}
+
+// The host resizes the window and Qt paints it at once, before any frame of
+// the UI layer's own: the content must already be laid out at the new size.
+TEST_F(ShellInHostTest, EveryPaintedFrameIsLaidOutAtTheWindowsSize) {
+  PaintedFrames painted;
+  startHost();
+  const std::string pill = PaintedFrames::text(kPill), card = PaintedFrames::text(kCard);
+  const auto firstPill = std::find_if(painted.frames.begin(), painted.frames.end(),
+                                      [&](const PaintedFrames::Frame& frame) { return frame.window == pill; });
+  ASSERT_NE(firstPill, painted.frames.end());
+  EXPECT_EQ(firstPill->layout, pill) << "the first frame at the pill's size";
+
+  tapMiddle(view());
+  run(tk::milliseconds(500));
+  ASSERT_EQ(panel().frame(), hangingFrame(screen_, kCard));
+  expectOutsidePressCollapses();
+  std::size_t resized = 0;
+  for (std::size_t i = 0; i < painted.frames.size(); ++i) {
+    const PaintedFrames::Frame& frame = painted.frames[i];
+    EXPECT_EQ(frame.layout, frame.window) << "frame " << i;
+    if (frame.window != pill && frame.window != card) ++resized;
+  }
+  EXPECT_GT(resized, 4u) << "frames painted while the window grew and shrank";
 }
 
 TEST_F(ShellInHostTest, AHostStartedAgainInTheSameProcessStillHearsOutsidePresses) {

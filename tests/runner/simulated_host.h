@@ -45,6 +45,13 @@ class SimulatedHost {
         .scriptRunner = scripts,
         .eventMonitors = eventMonitors,
         .systemLogTool = systemLog.tool,
+        // The status sources' modules.
+        .powerSources = powerSources,
+        .wifiClient = wifiClient,
+        .locationServices = locationServices,
+        .httpClient = httpClient,
+        .bluetoothLE = bluetoothLE,
+        .bluetoothClassic = bluetoothClassic,
         .preferences = preferences,
     };
   }
@@ -94,6 +101,14 @@ class SimulatedHost {
   platform::SimulatedAccessibility accessibility;
   platform::SimulatedScriptRunner scripts;
   platform::SimulatedEventMonitors eventMonitors;
+  // The status sources' modules; HTTP is real and reaches only what a test
+  // serves on 127.0.0.1.
+  platform::SimulatedPowerSources powerSources;
+  platform::SimulatedWiFiClient wifiClient;
+  platform::SimulatedLocationServices locationServices{scheduler};
+  platform::QtHttpClient httpClient{scheduler};
+  platform::SimulatedBluetoothLE bluetoothLE{scheduler};
+  platform::SimulatedBluetoothClassic bluetoothClassic;
   platform::SimulatedPreferencesStore preferences;
   testing_support::TemporarySystemLog systemLog;
   std::vector<tk::MethodCall> hostCalls;

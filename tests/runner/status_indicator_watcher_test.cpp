@@ -71,12 +71,15 @@ class StatusIndicatorWatcherTest : public testing::Test {
 
   // A tool that prints `showOutput` for "show" and runs `streamScript` for "stream".
   void useScript(const std::string& showOutput, const std::string& streamScript) {
+    useScripts("printf '" + showOutput + "'", streamScript);
+  }
+  // A tool that runs `showScript` for "show" and `streamScript` for "stream".
+  void useScripts(const std::string& showScript, const std::string& streamScript) {
     const std::string file = path("fake-log");
     QFile script(QString::fromStdString(file));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(("#!/bin/sh\nif [ \"$1\" = show ]; then printf '" + showOutput + "'; exit 0; fi\n" + streamScript +
-                  "\n")
-                     .c_str());
+    script.write(
+        ("#!/bin/sh\nif [ \"$1\" = show ]; then " + showScript + "; exit 0; fi\n" + streamScript + "\n").c_str());
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     useTool(file);
@@ -140,6 +143,36 @@ TEST_F(StatusIndicatorWatcherTest, LookBackDecidesThePresentState) {
     start();
     ASSERT_TRUE(waitForStates(1)) << c.what;
     EXPECT_EQ(states, std::vector<bool>{c.expected}) << c.what;
+    adapter->stop();
+  }
+}
+
+// However long the look-back's output runs and however it is cut into lines,
+// the last marker line in it decides.
+TEST_F(StatusIndicatorWatcherTest, LookBackKeepsItsLastMarkerLineWhateverFollows) {
+  const std::string nineMiB = "head -c 9437184 /dev/zero | tr '\\0' x";
+  const std::string nineMiBOfLines = "head -c 9437184 /dev/zero | tr '\\0' '\\n'";
+  struct Case {
+    std::string what;
+    std::string show;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"on, then a 9 MiB line", "printf 'camera added\\n'; " + nineMiB + "; printf '\\n'", true},
+      {"on, then 9 MiB without a newline", "printf 'camera added\\n'; " + nineMiB, true},
+      {"on, then 9 MiB of empty lines", "printf 'camera added\\n'; " + nineMiBOfLines, true},
+      {"on, a 9 MiB line, then off", "printf 'camera added\\n'; " + nineMiB + "; printf '\\ncamera removed\\n'",
+       false},
+      {"on after a 9 MiB line", nineMiB + "; printf '\\ncamera added'", true},
+      {"output that is not UTF-8 counts as empty", "printf '\\377\\ncamera added\\n'", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    states.clear();
+    useScripts(c.show, "exec sleep 30");
+    start();
+    ASSERT_TRUE(waitForStates(1));
+    EXPECT_EQ(states, std::vector<bool>{c.expected});
     adapter->stop();
   }
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "tests/ui/shell_test_host.h"
+#include "toolkit/motion/curves.h"
 #include "toolkit/views/layout_views.h"
 #include "toolkit/motion/motion_settings.h"
 #include "toolkit/views/paint_views.h"
@@ -29,6 +32,44 @@ Activity barActivity(const std::string& id, ActivityPriority priority, QColor co
   };
   a.collapsedBuilder = bar;
   a.expandedBuilder = bar;
+  return a;
+}
+
+// Content that counts the states it creates, by name, so a test can tell
+// whether a change of the tree kept the content or built it anew.
+class CountedContent final : public tk::StatefulView {
+ public:
+  CountedContent(std::string name, std::map<std::string, int>* created) : name(std::move(name)), created(created) {}
+  std::unique_ptr<tk::StateBase> createState() const override;
+  std::string name;
+  std::map<std::string, int>* created;
+};
+
+class CountedContentState final : public tk::State<CountedContent> {
+ public:
+  void initState() override { ++(*view().created)[view().name]; }
+  tk::ViewPtr build(tk::BuildContext&) override {
+    return tk::make<tk::Align>(tk::Alignment::topCenter(),
+                               tk::make<tk::SizedBox>(40.0, 20.0, tk::make<tk::ColoredBox>(Qt::blue)));
+  }
+};
+
+std::unique_ptr<tk::StateBase> CountedContent::createState() const { return std::make_unique<CountedContentState>(); }
+
+// An activity whose collapsed and expanded content count their states as
+// "<id> collapsed" and "<id> expanded".
+Activity countedActivity(const std::string& id, ActivityPriority priority, std::map<std::string, int>& created,
+                         std::optional<tk::Duration> lifetime = std::nullopt) {
+  Activity a;
+  a.id = id;
+  a.priority = priority;
+  a.lifetime = lifetime;
+  a.collapsedBuilder = [id, &created](tk::BuildContext&, LifecycleState) -> tk::ViewPtr {
+    return tk::make<CountedContent>(id + " collapsed", &created);
+  };
+  a.expandedBuilder = [id, &created](tk::BuildContext&, LifecycleState) -> tk::ViewPtr {
+    return tk::make<CountedContent>(id + " expanded", &created);
+  };
   return a;
 }
 
@@ -178,6 +219,119 @@ TEST_F(ShellSurfaceTest, RegisteringTheSameTopAgainRefreshesInPlace) {
   tester_.pump(17ms);
   EXPECT_NEAR(centroidRow(Qt::blue), 9.5, 0.5) << "no swap motion";
   EXPECT_LT(centroidRow(Qt::red), 0);
+}
+
+// Frame by frame through a whole swap, the leaving content keeps the state it
+// had and the arriving one creates its state once, whatever the motion.
+TEST_F(ShellSurfaceTest, ASwapCreatesEachContentStateOnce) {
+  struct Case {
+    const char* name;
+    ActivityPriority oldPriority, newPriority;
+    bool removeOld;
+  };
+  const Case cases[] = {
+      {"the sequential fade", ActivityPriority::alert, ActivityPriority::alert, true},
+      {"a cover", ActivityPriority::clock, ActivityPriority::alert, false},
+      {"an uncover", ActivityPriority::alert, ActivityPriority::clock, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, int> created;
+    shell_->stack().registerActivity(countedActivity("old", c.oldPriority, created));
+    tester_.pump(400ms);
+    shell_->stack().registerActivity(countedActivity("new", c.newPriority, created));
+    if (c.removeOld) shell_->stack().remove("old");
+    for (int frame = 0; frame < 30; ++frame) tester_.pump(16ms);
+    ASSERT_EQ(shell_->stack().top()->id, "new");
+    EXPECT_EQ(created, (std::map<std::string, int>{{"old collapsed", 1}, {"new collapsed", 1}}));
+    shell_->stack().remove("new");
+    shell_->stack().remove("old");
+    tester_.pump(400ms);
+  }
+}
+
+// Expanding by a tap and collapsing by hand acknowledge an activity with a
+// lifetime and nudge its content; the nudge moves the content it has and
+// creates none.
+TEST_F(ShellSurfaceTest, TheNudgeOfAnAcknowledgedAlertCreatesNoContent) {
+  std::map<std::string, int> created;
+  shell_->stack().registerActivity(countedActivity("wifi-connection-1", ActivityPriority::alert, created, 30s));
+  tester_.pump(400ms);
+  struct Step {
+    const char* name;
+    void (ShellLifecycle::*act)();
+    QSizeF size;
+    LifecycleState settled;
+    int collapsedCreated, expandedCreated;
+  };
+  const Step steps[] = {
+      {"a tap expands: the expanded content appears once", &ShellLifecycle::handleTap, {360, 136},
+       LifecycleState::expanded, 1, 1},
+      {"collapsing by hand: only the collapsed content comes back", &ShellLifecycle::handleOutsideClick, {253, 41},
+       LifecycleState::collapsed, 2, 1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const int acknowledgements = shell_->lifecycle().alertAcknowledgements();
+    (shell_->lifecycle().*step.act)();
+    tester_.setSize(step.size);
+    for (int frame = 0; frame < 40; ++frame) tester_.pump(16ms);
+    ASSERT_EQ(shell_->lifecycle().state(), step.settled);
+    EXPECT_EQ(shell_->lifecycle().alertAcknowledgements(), acknowledgements + 1);
+    EXPECT_EQ(created, (std::map<std::string, int>{{"wifi-connection-1 collapsed", step.collapsedCreated},
+                                                   {"wifi-connection-1 expanded", step.expandedCreated}}));
+  }
+}
+
+// The ringing border's opacity as a person sees it: how much of the red
+// border (at its compact alpha of 0.6) shows over the surface next to it.
+double ringingBorderOpacity(const QImage& image) {
+  const QColor edge = tk::ViewTester::colorAt(image, {60, 0.5});
+  const QColor surface = tk::ViewTester::colorAt(image, {60, 8});
+  return (edge.redF() - surface.redF()) / (1 - surface.redF()) / 0.6;
+}
+
+// The border fades in over 220 ms (ease-out cubic) as a ringing activity
+// comes to the top and out as it leaves, whatever overlays come and go
+// beside it. The fade starts on the frame after the change.
+TEST_F(ShellSurfaceTest, TheRingingBorderFadesInAndOut) {
+  struct Case {
+    const char* name;
+    std::optional<bool> previousShowsHoldCue;  // none: the pill was empty
+  };
+  const Case cases[] = {
+      {"over an activity with the hold cue", true},
+      {"over an activity without it", false},
+      {"on an empty pill", std::nullopt},
+  };
+  constexpr double kFrameMs = 16, kFadeMs = 220;
+  const auto eased = [&](double ms) { return tk::Curves::easeOutCubic->transform(std::clamp(ms / kFadeMs, 0.0, 1.0)); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.previousShowsHoldCue) {
+      Activity previous = barActivity("wifi-connection-1", ActivityPriority::alert, Qt::blue, 30s);
+      previous.showsHoldCue = *c.previousShowsHoldCue;
+      shell_->stack().registerActivity(previous);
+      tester_.pump(400ms);
+    }
+    EXPECT_NEAR(ringingBorderOpacity(tester_.paint()), 0, 0.02);
+    shell_->stack().registerActivity(barActivity("timer-ringing", ActivityPriority::ringingEvent, Qt::blue));
+    for (double ms = kFrameMs; ms <= 320; ms += kFrameMs) {
+      tester_.pump(16ms);
+      const double opacity = ringingBorderOpacity(tester_.paint());
+      EXPECT_GE(opacity, eased(ms - 2 * kFrameMs) - 0.03) << ms << " ms in";
+      EXPECT_LE(opacity, eased(ms) + 0.03) << ms << " ms in";
+    }
+    shell_->stack().remove("timer-ringing");
+    for (double ms = kFrameMs; ms <= 320; ms += kFrameMs) {
+      tester_.pump(16ms);
+      const double opacity = ringingBorderOpacity(tester_.paint());
+      EXPECT_LE(opacity, 1 - eased(ms - 2 * kFrameMs) + 0.03) << ms << " ms out";
+      EXPECT_GE(opacity, 1 - eased(ms) - 0.03) << ms << " ms out";
+    }
+    shell_->stack().remove("wifi-connection-1");
+    tester_.pump(400ms);
+  }
 }
 
 TEST_F(ShellSurfaceTest, ScreenshotWithALifetimeGetsThePerimeterTimer) {

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QString>
-#include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "toolkit/channels/binary_messenger.h"
 #include "toolkit/channels/message_bus.h"
 #include "toolkit/engine/root_view.h"
+#include "toolkit/engine/root_view_widget.h"
 #include "toolkit/scheduling/scheduler.h"
 
 namespace tk {
@@ -63,10 +64,10 @@ class Engine final : public AppContext {
   QString error_;
 };
 
-// The widget a host puts in its window: it starts the engine, shows the root
-// view and forwards size, pointer, hover, wheel and key events to it, and
-// shows the cursor that the root asks for.
-class ViewController final : public QWidget {
+// The widget a host puts in its window: it starts the engine and shows the
+// engine's root view, forwarding size, pointer, hover, wheel and key events to
+// it and showing the cursor that the root asks for.
+class ViewController final : public RootViewWidget {
  public:
   // Creates the engine and loads the UI layer from `libraryPath`.
   explicit ViewController(QWidget* parent = nullptr, const QString& libraryPath = Engine::defaultAppPath());
@@ -75,21 +76,7 @@ class ViewController final : public QWidget {
   Engine& engine() { return *engine_; }
   BinaryMessenger& messenger() { return engine_->hostMessenger(); }
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-  void wheelEvent(QWheelEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void keyReleaseEvent(QKeyEvent* event) override;
-
  private:
-  void attachRoot();
-  // Shows the cursor the root asks for, or the window's beneath it.
-  void applyCursor();
   std::unique_ptr<Engine> engine_;
 };
 

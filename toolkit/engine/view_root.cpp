@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "toolkit/views/color_scheme.h"
 #include "toolkit/views/element.h"
 #include "toolkit/views/focus.h"
 #include "toolkit/views/overlay.h"
@@ -30,10 +31,12 @@ ViewRoot::ViewRoot()
       pointer_(std::make_unique<PointerRouter>([this](QPointF p) { return hitTest(p); })) {
   frameCallbackId_ = FrameScheduler::instance().addPersistentFrameCallback([this](MonoTime) { drawFrame(); });
   motionListener_ = MotionSettings::addListener([this] { rebuildEverything(); });
+  schemeListener_ = ColorSchemeSettings::addListener([this] { rebuildEverything(); });
 }
 
 ViewRoot::~ViewRoot() {
   MotionSettings::removeListener(motionListener_);
+  ColorSchemeSettings::removeListener(schemeListener_);
   FrameScheduler::instance().removePersistentFrameCallback(frameCallbackId_);
   if (root_) root_->unmount();
   root_.reset();
@@ -63,7 +66,14 @@ void ViewRoot::setSize(QSizeF logicalSize, double devicePixelRatio) {
   size_ = logicalSize;
   devicePixelRatio_ = devicePixelRatio;
   sizeChanged_ = true;
-  owner_->markNeedsLayout();
+  // Qt paints a resized window at once, before our next frame would come:
+  // the tree is laid out at the new size now, so that paint shows it. A
+  // frame under way lays it out itself.
+  if (inFrame_) {
+    owner_->markNeedsLayout();
+  } else {
+    drawFrame();
+  }
 }
 
 void ViewRoot::requestFrame() {
@@ -72,9 +82,9 @@ void ViewRoot::requestFrame() {
 }
 
 void ViewRoot::rebuildEverything() {
-  // The flag is read by plain function calls, not through inherited views, so
-  // no dependency lists say who read it: every element counts as a reader. It
-  // changes rarely, so the one full rebuild is cheap enough.
+  // The flags are read by plain function calls, not through inherited views, so
+  // no dependency lists say who read them: every element counts as a reader.
+  // They change rarely, so the one full rebuild is cheap enough.
   if (!root_) return;
   std::function<void(Element&)> visit = [&visit](Element& element) {
     element.dependencyChanged();
@@ -105,6 +115,8 @@ bool ViewRoot::drawFrame() {
 }
 
 void ViewRoot::paint(QPainter& painter) {
+  // A size set while a frame ran is laid out before it is shown.
+  if (sizeChanged_ && !inFrame_) drawFrame();
   if (RenderBox* box = renderRoot()) box->paint(painter);
 }
 

@@ -25,8 +25,8 @@ class PointerRouter;
 // re-checks which mouse regions hold the pointer after every frame, so a
 // region that moves under a still pointer gets its enter or exit. The tree
 // is shown inside an Overlay, where tooltips float above it. Views read
-// the reduce-motion flag while they build, so a change of that flag rebuilds
-// the whole tree (every state hears didChangeDependencies()).
+// the reduce-motion flag and the colour scheme while they build, so a change
+// of either rebuilds the whole tree (every state hears didChangeDependencies()).
 // Loop-thread only. Not copyable.
 class ViewRoot final : public RootView {
  public:
@@ -76,6 +76,7 @@ class ViewRoot final : public RootView {
   double devicePixelRatio_{1.0};
   std::uint64_t frameCallbackId_{0};
   std::uint64_t motionListener_{0};
+  std::uint64_t schemeListener_{0};
   bool sizeChanged_{false};
   bool inFrame_{false};
 };

@@ -22,13 +22,46 @@ std::optional<double> Value::toDouble() const {
   return std::nullopt;
 }
 
-bool Value::lessThan(const Value& other) const {
-  if (storage_.index() != other.storage_.index()) return storage_.index() < other.storage_.index();
-  // The variant's own < treats NaN as equivalent to every double, which breaks
-  // the ordering a map relies on; containers recurse back through operator<.
-  if (const auto* d = std::get_if<double>(&storage_))
-    return std::strong_order(*d, std::get<double>(other.storage_)) < 0;
-  return storage_ < other.storage_;
+namespace {
+
+// Lexicographic, with one three-way comparison per element pair. The
+// standard library's fallback for types without <=> asks a < b and then
+// b < a for every equal pair, which doubles the work at each level of nesting.
+template <typename Range, typename CompareElements>
+std::strong_ordering compareRanges(const Range& a, const Range& b, CompareElements compareElements) {
+  auto left = a.begin();
+  auto right = b.begin();
+  for (; left != a.end() && right != b.end(); ++left, ++right)
+    if (const std::strong_ordering order = compareElements(*left, *right); order != 0) return order;
+  return a.size() <=> b.size();
+}
+
+}  // namespace
+
+std::strong_ordering Value::compare(const Value& other) const {
+  if (storage_.index() != other.storage_.index()) return storage_.index() <=> other.storage_.index();
+  return std::visit(
+      [&other](const auto& mine) -> std::strong_ordering {
+        using T = std::decay_t<decltype(mine)>;
+        const T& theirs = std::get<T>(other.storage_);
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          return std::strong_ordering::equal;
+        } else if constexpr (std::is_same_v<T, double>) {
+          // The plain < treats NaN as equivalent to every double, which
+          // breaks the ordering a map relies on.
+          return std::strong_order(mine, theirs);
+        } else if constexpr (std::is_same_v<T, ValueList>) {
+          return compareRanges(mine, theirs, [](const Value& x, const Value& y) { return x.compare(y); });
+        } else if constexpr (std::is_same_v<T, ValueMap>) {
+          return compareRanges(mine, theirs, [](const auto& x, const auto& y) {
+            const std::strong_ordering keys = x.first.compare(y.first);
+            return keys != 0 ? keys : x.second.compare(y.second);
+          });
+        } else {
+          return mine <=> theirs;
+        }
+      },
+      storage_);
 }
 
 const Value* Value::find(std::string_view key) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -80,15 +81,18 @@ class Value final {
   const Value* find(std::string_view key) const;
 
   friend bool operator==(const Value& a, const Value& b) { return a.storage_ == b.storage_; }
-  // A strict total order, so any Value can key a map: doubles compare by their
-  // IEEE total order (NaN included), everything else as the variant does.
-  friend bool operator<(const Value& a, const Value& b) { return a.lessThan(b); }
+  // A strict total order, so any Value can key a map: first by kind (in the
+  // order of Storage), doubles by their IEEE total order (NaN included), lists
+  // and maps element by element. Each element is compared once, so the work
+  // grows with the size of the values, never with their depth.
+  friend std::strong_ordering operator<=>(const Value& a, const Value& b) { return a.compare(b); }
+  friend bool operator<(const Value& a, const Value& b) { return a.compare(b) < 0; }
 
   // A short readable form for logs and test failures.
   std::string debugString() const;
 
  private:
-  bool lessThan(const Value& other) const;
+  std::strong_ordering compare(const Value& other) const;
 
   Storage storage_;
 };

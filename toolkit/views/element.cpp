@@ -1,8 +1,6 @@
 #include "toolkit/views/element.h"
 
 #include <algorithm>
-#include <deque>
-#include <map>
 #include <typeinfo>
 
 #include "toolkit/views/focus.h"
@@ -158,35 +156,49 @@ std::unique_ptr<Element> Element::updateChild(std::unique_ptr<Element> child, co
 
 std::vector<std::unique_ptr<Element>> Element::updateChildren(std::vector<std::unique_ptr<Element>> oldChildren,
                                                               const std::vector<ViewPtr>& newViews) {
-  // Keyed children are found by key wherever they moved; unkeyed ones are
-  // taken in their old order.
-  std::vector<std::pair<Key, std::unique_ptr<Element>>> keyed;
-  std::deque<std::unique_ptr<Element>> unkeyed;
-  for (auto& child : oldChildren) {
-    if (child->view()->key().isNull())
-      unkeyed.push_back(std::move(child));
-    else
-      keyed.emplace_back(child->view()->key(), std::move(child));
+  // Pairs old children with new views so that a child keeps its element (and
+  // its state) when siblings come and go around it:
+  // 1. the unchanged head of the list, in order, while type and key match;
+  // 2. the unchanged tail, from the end, while type and key match;
+  // 3. in between, keyed views by key wherever their child moved, and unkeyed
+  //    ones with the first unclaimed old child of the same type, in order.
+  // What is left of the old children is unmounted; the children are updated
+  // in the order of the new list.
+  const auto matches = [](const std::unique_ptr<Element>& child, const ViewPtr& view) {
+    return View::canUpdate(*child->view(), *view);
+  };
+  std::size_t oldTop = 0, newTop = 0;
+  std::size_t oldEnd = oldChildren.size(), newEnd = newViews.size();
+  // 1.
+  while (oldTop < oldEnd && newTop < newEnd && matches(oldChildren[oldTop], newViews[newTop])) {
+    ++oldTop;
+    ++newTop;
   }
+  // 2.
+  while (oldTop < oldEnd && newTop < newEnd && matches(oldChildren[oldEnd - 1], newViews[newEnd - 1])) {
+    --oldEnd;
+    --newEnd;
+  }
+
+  std::vector<std::unique_ptr<Element>> paired(newViews.size());
+  for (std::size_t i = 0; i < newTop; ++i) paired[i] = std::move(oldChildren[i]);
+  for (std::size_t i = newEnd, j = oldEnd; i < newViews.size(); ++i, ++j) paired[i] = std::move(oldChildren[j]);
+  // 3.
+  for (std::size_t i = newTop; i < newEnd; ++i) {
+    const ViewPtr& view = newViews[i];
+    for (std::size_t j = oldTop; j < oldEnd; ++j) {
+      if (oldChildren[j] && matches(oldChildren[j], view)) {
+        paired[i] = std::move(oldChildren[j]);
+        break;
+      }
+    }
+  }
+  for (std::size_t j = oldTop; j < oldEnd; ++j)
+    if (oldChildren[j]) oldChildren[j]->unmount();
+
   std::vector<std::unique_ptr<Element>> result;
   result.reserve(newViews.size());
-  for (const ViewPtr& view : newViews) {
-    std::unique_ptr<Element> old;
-    if (view->key().isNull()) {
-      if (!unkeyed.empty()) {
-        old = std::move(unkeyed.front());
-        unkeyed.pop_front();
-      }
-    } else {
-      auto it = std::find_if(keyed.begin(), keyed.end(),
-                             [&](const auto& entry) { return entry.second && entry.first == view->key(); });
-      if (it != keyed.end()) old = std::move(it->second);
-    }
-    result.push_back(updateChild(std::move(old), view));
-  }
-  for (auto& child : unkeyed) child->unmount();
-  for (auto& [key, child] : keyed)
-    if (child) child->unmount();
+  for (std::size_t i = 0; i < newViews.size(); ++i) result.push_back(updateChild(std::move(paired[i]), newViews[i]));
   return result;
 }
 

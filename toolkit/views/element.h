@@ -96,7 +96,10 @@ class Element : public BuildContext {
   }
   // The standard child update: keep, update in place, or replace.
   std::unique_ptr<Element> updateChild(std::unique_ptr<Element> child, const ViewPtr& newView);
-  // The same for a list, matching keyed views by key and the others in order.
+  // The same for a list: an unchanged head and tail are kept in place; in
+  // between, keyed views find their child by key and unkeyed ones the next
+  // old child of their type, so a child keeps its state while siblings of
+  // another type come and go before it.
   std::vector<std::unique_ptr<Element>> updateChildren(std::vector<std::unique_ptr<Element>> oldChildren,
                                                        const std::vector<ViewPtr>& newViews);
 

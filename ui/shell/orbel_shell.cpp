@@ -35,12 +35,13 @@ tk::ViewPtr sizedOverlay(tk::ViewPtr child, QSizeF size, tk::Key key = {}) {
   return box;
 }
 
+// Every wrapper stays in the tree at its identity value while the motion is
+// still: a tree that changed shape as the motion starts or settles would
+// rebuild the content below it.
 tk::ViewPtr applyMotion(const ChildMotion& m, tk::ViewPtr child) {
-  if (m.scaleX != 1 || m.scaleY != 1) {
-    child = tk::make<tk::Transform>(QTransform::fromScale(m.scaleX, m.scaleY), std::move(child),
-                                    m.scaleAboutTopLeft ? tk::Alignment::topLeft() : tk::Alignment::center());
-  }
-  if (m.dx != 0 || m.dy != 0) child = tk::Transform::translate(m.dx, m.dy, std::move(child));
+  child = tk::Transform::scaleXY(m.scaleX, m.scaleY, std::move(child),
+                                 m.scaleAboutTopLeft ? tk::Alignment::topLeft() : tk::Alignment::center());
+  child = tk::Transform::translate(m.dx, m.dy, std::move(child));
   return tk::make<tk::Opacity>(std::clamp(m.opacity, 0.0, 1.0), std::move(child));
 }
 
@@ -77,9 +78,11 @@ class AlertNudgeState final : public tk::State<AlertNudge> {
     controller_->dispose();
   }
   tk::ViewPtr build(tk::BuildContext&) override {
+    // At rest the scale stays, at 1, so the content is not rebuilt as the
+    // bounce starts and ends.
     const double v = controller_->value();
-    if (v >= 1) return view().child;
-    return tk::Transform::scale(0.975 + 0.025 * tk::Curves::easeOutBack->transform(v), view().child);
+    const double scale = v >= 1 ? 1.0 : 0.975 + 0.025 * tk::Curves::easeOutBack->transform(v);
+    return tk::Transform::scale(scale, view().child);
   }
 
  private:
@@ -219,20 +222,20 @@ class OrbelShellState final : public tk::State<OrbelShell>, public ShellLifecycl
     }
     // 2.
     const ExpansionFades fades = OrbelMotion::expansionFades(status, v);
+    // The two layers are keyed: the one that stays keeps its content when the
+    // other comes or goes.
     std::vector<tk::ViewPtr> layers;
-    if (fades.collapsedOpacity > 0) {
-      auto view = activity.collapsedBuilder ? activity.collapsedBuilder(context, state) : nullptr;
-      layers.push_back(tk::Transform::translate(
-          0, fades.collapsedShift,
-          tk::make<tk::Opacity>(std::clamp(fades.collapsedOpacity, 0.0, 1.0),
-                                switcher(view, kCollapsedPillSize, key))));
-    }
-    if (fades.expandedOpacity > 0) {
-      auto view = activity.expandedBuilder ? activity.expandedBuilder(context, state) : nullptr;
-      layers.push_back(tk::Transform::translate(
-          0, fades.expandedShift,
-          tk::make<tk::Opacity>(std::clamp(fades.expandedOpacity, 0.0, 1.0), switcher(view, expandedSize_, key))));
-    }
+    auto layer = [&](const char* name, double opacity, double shift, const ActivityViewBuilder& builder,
+                     QSizeF size) {
+      if (opacity <= 0) return;
+      auto view = builder ? builder(context, state) : nullptr;
+      auto moved = tk::Transform::translate(
+          0, shift, tk::make<tk::Opacity>(std::clamp(opacity, 0.0, 1.0), switcher(view, size, key)));
+      moved->setKey(name);
+      layers.push_back(std::move(moved));
+    };
+    layer("collapsed", fades.collapsedOpacity, fades.collapsedShift, activity.collapsedBuilder, kCollapsedPillSize);
+    layer("expanded", fades.expandedOpacity, fades.expandedShift, activity.expandedBuilder, expandedSize_);
     return tk::make<tk::Stack>(std::move(layers), tk::Alignment::topCenter());
   }
 

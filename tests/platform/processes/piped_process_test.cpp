@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -107,6 +108,34 @@ TEST_F(PipedProcessTest, DestroyingEndsTheChildAndSilencesTheHandlers) {
     EXPECT_EQ(output, "");
     EXPECT_EQ(finishes, 0);
   }
+}
+
+// A child that prints faster than the loop takes its output in: every chunk
+// stays within the bound, and while the loop is busy elsewhere the child is
+// held back by its full pipe rather than its output piling up in our memory.
+TEST_F(PipedProcessTest, AFloodingChildIsReadInBoundedChunksAndHeldBackWhileTheLoopIsBusy) {
+  constexpr std::size_t kChunkBound = 64 * 1024;
+  constexpr std::size_t kFlood = 32 * 1024 * 1024;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string done = dir.filePath("done").toStdString();
+  std::size_t received = 0, largest = 0;
+  auto process = PipedProcess::start(
+      shell("head -c " + std::to_string(kFlood) + " /dev/zero && touch '" + done + "'"),
+      {[&](tk::Bytes chunk) {
+         received += chunk.size();
+         largest = std::max(largest, chunk.size());
+       },
+       [&] { ++finishes; }},
+      scheduler);
+  ASSERT_TRUE(process);
+  // The loop is not run: a reader that keeps reading would let the child
+  // write all of it well within this time.
+  std::this_thread::sleep_for(500ms);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(done))) << "the child was never held back";
+  ASSERT_TRUE(scheduler.runUntil([&] { return finishes > 0; }, 20s));
+  EXPECT_EQ(received, kFlood);
+  EXPECT_LE(largest, kChunkBound);
 }
 
 TEST_F(PipedProcessTest, DestroyingFromTheFinishedHandlerIsSafe) {

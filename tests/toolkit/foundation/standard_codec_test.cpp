@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <limits>
+#include <thread>
 
 namespace tk {
 namespace {
@@ -241,6 +244,89 @@ TEST(StandardMethodCodec, RejectsMalformedEnvelopes) {
     auto decoded = StandardMethodCodec::decodeEnvelope(bytes);
     ASSERT_FALSE(decoded.ok()) << name;
     EXPECT_EQ(decoded.error().kind, ErrorKind::codec) << name;
+  }
+}
+
+// A map of two entries whose keys are lists nested `depth` deep around an
+// int32 leaf, each with an int32 value: 2 + 2 × (2 × depth + 10) bytes.
+Bytes mapOfNestedListKeys(int depth, std::int32_t firstLeaf, std::int32_t secondLeaf) {
+  Bytes out{13, 2};
+  for (std::int32_t leaf : {firstLeaf, secondLeaf}) {
+    for (int i = 0; i < depth; ++i) out.insert(out.end(), {12, 1});
+    const Bytes scalars = StandardCodec::encode(ValueList{leaf, std::int32_t{7}});
+    out.insert(out.end(), scalars.end() - 10, scalars.end());
+  }
+  return out;
+}
+
+// Decodes on a thread of its own and gives up waiting after `limit`: a decode
+// that never ends fails the test instead of hanging it (the thread is left
+// behind and goes with the process).
+std::optional<Result<Value>> decodeWithin(const Bytes& bytes, std::chrono::seconds limit) {
+  std::packaged_task<Result<Value>()> task([bytes] { return StandardCodec::decode(bytes); });
+  std::future<Result<Value>> done = task.get_future();
+  std::thread(std::move(task)).detach();
+  if (done.wait_for(limit) != std::future_status::ready) return std::nullopt;
+  return done.get();
+}
+
+// Map keys are ordered as they are decoded. Ordering two lists must not
+// compare each pair of equal elements twice over, or the work doubles with
+// every level of nesting and a message of a few hundred bytes stops the loop.
+// The bound is generous: each of these decodes in microseconds.
+TEST(StandardCodec, OrdersDeeplyNestedMapKeysInTimeProportionalToTheirSize) {
+  struct Case {
+    int depth;
+    std::int32_t firstLeaf, secondLeaf;
+    std::size_t entries;  // 0: refused as too deep
+  };
+  const Case cases[] = {
+      {1, 2, 1, 2},  {8, 2, 1, 2},  {24, 2, 1, 2}, {24, 1, 2, 2},
+      {40, 2, 1, 2}, {40, 1, 2, 2}, {40, 5, 5, 1}, {StandardCodec::kMaxDepth - 1, 2, 1, 2},
+      {StandardCodec::kMaxDepth, 2, 1, 0},
+  };
+  EXPECT_EQ(mapOfNestedListKeys(40, 2, 1).size(), 182u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("depth " + std::to_string(c.depth) + ", leaves " + std::to_string(c.firstLeaf) + " and " +
+                 std::to_string(c.secondLeaf));
+    const std::optional<Result<Value>> decoded =
+        decodeWithin(mapOfNestedListKeys(c.depth, c.firstLeaf, c.secondLeaf), std::chrono::seconds(5));
+    ASSERT_TRUE(decoded.has_value()) << "the decode did not end";
+    if (c.entries == 0) {
+      EXPECT_FALSE(decoded->ok());
+      continue;
+    }
+    ASSERT_TRUE(decoded->ok()) << decoded->error().message;
+    const ValueMap& map = *decoded->value().toMap();
+    ASSERT_EQ(map.size(), c.entries);
+    Value smallest = std::min(c.firstLeaf, c.secondLeaf);
+    for (int i = 0; i < c.depth; ++i) smallest = ValueList{smallest};
+    EXPECT_EQ(map.begin()->first, smallest);
+  }
+}
+
+TEST(Value, OrdersByKindThenContentElementByElement) {
+  struct Case {
+    const char* name;
+    Value less, greater;
+  };
+  const Case cases[] = {
+      {"kinds in order", Value(true), Value(std::int32_t{-5})},
+      {"int32 before int64", Value(std::int32_t{9}), Value(std::int64_t{1})},
+      {"strings", Value("abc"), Value("abd")},
+      {"bytes", Value(Bytes{1, 2}), Value(Bytes{1, 3})},
+      {"a list's prefix first", Value(ValueList{1, 2}), Value(ValueList{1, 2, 0})},
+      {"lists by first difference", Value(ValueList{1, 2, 9}), Value(ValueList{1, 3})},
+      {"maps by key", Value(mapOf({{"a", 9}})), Value(mapOf({{"b", 1}}))},
+      {"maps by value", Value(mapOf({{"a", 1}})), Value(mapOf({{"a", 2}}))},
+      {"negative zero first", Value(-0.0), Value(0.0)},
+      {"NaN after infinity", Value(std::numeric_limits<double>::infinity()),
+       Value(std::numeric_limits<double>::quiet_NaN())},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(c.less < c.greater) << c.name;
+    EXPECT_FALSE(c.greater < c.less) << c.name;
+    EXPECT_FALSE(c.less < c.less) << c.name;
   }
 }
 

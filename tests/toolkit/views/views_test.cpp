@@ -87,6 +87,76 @@ TEST(ViewsTest, KeyedChildrenKeepTheirStateWhenReordered) {
   EXPECT_EQ(log.disposed, 0);
 }
 
+// A row of children written as words: "C3" an unkeyed Counter labelled 3,
+// "a3" a Counter keyed "a" labelled 3, "t" a Text, "b" an empty box.
+tk::ViewPtr rowOf(Log& log, const std::vector<std::string>& words) {
+  std::vector<tk::ViewPtr> children;
+  for (const std::string& word : words) {
+    const int label = word.size() > 1 ? std::stoi(word.substr(1)) : 0;
+    if (word == "t")
+      children.push_back(make<tk::Text>("t"));
+    else if (word == "b")
+      children.push_back(make<tk::SizedBox>(4.0, 4.0));
+    else if (word[0] == 'C')
+      children.push_back(make<Counter>(&log, label));
+    else
+      children.push_back(makeKeyed<Counter>(word.substr(0, 1), &log, label));
+  }
+  return make<tk::Row>(children);
+}
+
+std::vector<CounterState*> counterStates(const tk::ViewTester& tester) {
+  std::vector<CounterState*> states;
+  for (tk::Element* e : tester.findAll([](const tk::Element& e) { return dynamic_cast<CounterState*>(e.state()); }))
+    states.push_back(dynamic_cast<CounterState*>(e->state()));
+  return states;
+}
+
+// "label:count" of every counter shown, in order.
+std::vector<std::string> countersShown(const tk::ViewTester& tester) {
+  std::vector<std::string> shown;
+  for (CounterState* state : counterStates(tester))
+    shown.push_back(std::to_string(state->view().label) + ":" + std::to_string(state->count));
+  return shown;
+}
+
+// Each counter first counts up to its label; after the change, a counter that
+// kept its state shows its label twice ("2:2"), a new one shows ":0".
+TEST(ViewsTest, ChildrenKeepTheirStateWhileSiblingsOfAnotherTypeComeAndGo) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> before, after;
+    std::vector<std::string> shown;
+    int disposed;
+  };
+  const Case cases[] = {
+      {"a sibling comes before", {"C1"}, {"t", "C1"}, {"1:1"}, 0},
+      {"a sibling before goes", {"t", "C1"}, {"C1"}, {"1:1"}, 0},
+      {"a middle layer goes", {"C1", "t", "C2"}, {"C1", "C2"}, {"1:1", "2:2"}, 0},
+      {"a middle layer comes", {"C1", "C2"}, {"C1", "t", "C2"}, {"1:1", "2:2"}, 0},
+      {"the middle changes type", {"C1", "t", "C2"}, {"C1", "b", "C2"}, {"1:1", "2:2"}, 0},
+      {"both ends change", {"t", "C1", "C2", "t"}, {"b", "C1", "C2", "b"}, {"1:1", "2:2"}, 0},
+      {"a stateful layer goes from the middle", {"C1", "C2", "t", "C3"}, {"C1", "t", "C3"}, {"1:1", "3:3"}, 1},
+      {"a keyed child moves past others", {"a1", "t", "C2"}, {"t", "C2", "a1"}, {"2:2", "1:1"}, 0},
+      {"a keyed child changes key", {"a1", "C2"}, {"b1", "C2"}, {"1:0", "2:2"}, 1},
+      // Unkeyed children of one type are told apart by their order only.
+      {"the first of two alike goes", {"C1", "C2"}, {"C2"}, {"2:1"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tk::ViewTester tester;
+    Log log;
+    tester.pumpView(rowOf(log, c.before));
+    for (CounterState* state : counterStates(tester))
+      while (state->count < state->view().label) state->increment();
+    tester.pump();
+    tester.root().setView(rowOf(log, c.after));
+    tester.pump();
+    EXPECT_EQ(countersShown(tester), c.shown);
+    EXPECT_EQ(log.disposed, c.disposed);
+  }
+}
+
 TEST(ViewsTest, SetStateCallsCoalesceIntoOneBuildPerFrame) {
   tk::ViewTester tester;
   Log log;
