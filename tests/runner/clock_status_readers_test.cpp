@@ -3,8 +3,12 @@
 #include <chrono>
 #include <vector>
 
+#include "channels/battery_keys.h"
 #include "clock_channel_fixture.h"
+#include "macos/Runner/BatteryStreamHandler.h"
+#include "status_stream_fixture.h"
 #include "ui/providers/clock_awareness_provider.h"
+#include "ui/providers/status_providers.h"
 #include "ui/ui_messenger.h"
 
 namespace runner {
@@ -50,6 +54,39 @@ TEST_F(ClockReaderEndToEndTest, ARingingTimerArrivesAsARecord) {
   ASSERT_NE(last.soonest(), nullptr);
   EXPECT_EQ(last.soonest()->title, "Tea");
   EXPECT_EQ(last.soonest()->receivedAt, scheduler.now());
+}
+
+// The host's battery source on simulated power sources and the UI layer's
+// reader on one bus.
+class BatteryReaderEndToEndTest : public testing_support::StatusStreamTest {
+ protected:
+  BatteryReaderEndToEndTest() {
+    serve(ui::battery::kUpdatesChannel, handler_);
+    ui::setUiMessenger(&bus.ui());
+  }
+  ~BatteryReaderEndToEndTest() override { ui::setUiMessenger(nullptr); }
+
+  platform::SimulatedPowerSources sources_;
+  BatteryStreamHandler handler_{sources_};
+};
+
+TEST_F(BatteryReaderEndToEndTest, ABatteryChangeArrivesAsARecordAndNoSourceAsNothing) {
+  std::vector<ui::BatterySnapshot> seen;
+  tk::Subscription records =
+      ui::BatteryProvider::updates().listen([&](const ui::BatterySnapshot& b) { seen.push_back(b); });
+  scheduler.runPending();
+  EXPECT_TRUE(seen.empty()) << "a machine without a power source sends only its error";
+
+  sources_.setDescription(platform::SimulatedPowerSources::battery(64, false, false));
+  scheduler.runPending();
+  sources_.setDescription(platform::SimulatedPowerSources::battery(65, true, true));
+  scheduler.runPending();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].percentageRounded(), 64);
+  EXPECT_EQ(ui::batteryStateWord(seen[0]), "On battery");
+  EXPECT_EQ(seen[1].percentageRounded(), 65);
+  EXPECT_TRUE(seen[1].isCharging);
+  EXPECT_EQ(ui::batteryColor(seen[1]), 0xFF30D158u);
 }
 
 }  // namespace

@@ -114,7 +114,9 @@ TEST(RingingCards, ShowAndSpeakTheirTexts) {
       const auto& texts = expanded ? c.expandedTexts : c.collapsedTexts;
       const QString& label = expanded ? c.expandedLabel : c.collapsedLabel;
       for (const QString& text : texts) EXPECT_TRUE(tester.hasText(text)) << c.name << ": " << text.toStdString();
-      if (!label.isEmpty()) EXPECT_TRUE(tester.hasSemanticsLabel(label)) << c.name << ": " << label.toStdString();
+      if (!label.isEmpty()) {
+        EXPECT_TRUE(tester.hasSemanticsLabel(label)) << c.name << ": " << label.toStdString();
+      }
     }
   }
   EXPECT_EQ(buildTimerRingingActivity(ringingTimer("Tea"), none, none).id, "timer-ringing");

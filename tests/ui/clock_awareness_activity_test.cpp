@@ -155,7 +155,9 @@ TEST_F(ClockCardTest, TheCollapsedTimerCountsOtherTimersAndNamesAnUntitledOne) {
   for (const Case& c : cases) {
     show(timers(c.timers), false);
     EXPECT_TRUE(tester_.hasSemanticsLabel(c.label)) << c.label.toStdString();
-    if (!c.plus.isEmpty()) EXPECT_TRUE(tester_.hasText(c.plus)) << c.label.toStdString();
+    if (!c.plus.isEmpty()) {
+      EXPECT_TRUE(tester_.hasText(c.plus)) << c.label.toStdString();
+    }
   }
   EXPECT_TRUE(tester_.hasText("Timer"));
   show(timers({timer("", 5)}), true);

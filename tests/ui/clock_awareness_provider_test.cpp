@@ -150,8 +150,8 @@ TEST(ClockDecoding, AnAlarmOutsideTheDayIsLeftOutAndTheRestStands) {
 }
 
 TEST(ClockDecoding, FiveTimersGiveFourOthersAndKeepTheirOrder) {
-  ValueList timers;
-  for (const char* id : {"e", "d", "c", "b", "a"}) timers.push_back(Value(timer(id)));
+  const ValueList timers = {Value(timer("e")), Value(timer("d")), Value(timer("c")), Value(timer("b")),
+                            Value(timer("a"))};
   auto snapshot = decode(with(minimal(), "timers", timers));
   ASSERT_TRUE(snapshot);
   EXPECT_EQ(snapshot->otherTimerCount(), 4u);

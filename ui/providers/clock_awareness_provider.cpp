@@ -57,6 +57,23 @@ Part<std::optional<ClockRunningStopwatch>> stopwatchFrom(const tk::Value& event,
   return {true, std::move(stopwatch)};
 }
 
+// An alarm of the list: not ok when malformed; ok without a value when its
+// time lies outside the day.
+Part<std::optional<ClockAlarm>> alarmFrom(const tk::Value& element) {
+  const std::string* id = wire::text(element, keys::kId);
+  const std::string* title = wire::text(element, keys::kTitle);
+  const tk::Value* hour = element.find(keys::kHour);
+  const tk::Value* minute = element.find(keys::kMinute);
+  auto enabled = wire::boolean(element, keys::kEnabled);
+  if (!id || !title || !hour || !hour->isInt() || !minute || !minute->isInt() || !enabled) return {};
+  const std::int64_t h = hour->toInt().value_or(-1);
+  const std::int64_t m = minute->toInt().value_or(-1);
+  // An alarm outside the day has no time to show or compare; dropping the
+  // whole event instead would hide every timer while that alarm exists.
+  if (h < 0 || h > 23 || m < 0 || m > 59) return {true, std::nullopt};
+  return {true, ClockAlarm{*id, *title, static_cast<int>(h), static_cast<int>(m), *enabled}};
+}
+
 Part<std::vector<ClockAlarm>> alarmsFrom(const tk::Value& event) {
   const tk::Value* alarms = wire::present(event, keys::kAlarms);
   if (!alarms) return {true, {}};
@@ -64,18 +81,9 @@ Part<std::vector<ClockAlarm>> alarmsFrom(const tk::Value& event) {
   if (!list) return {};
   std::vector<ClockAlarm> out;
   for (const tk::Value& element : *list) {
-    const std::string* id = wire::text(element, keys::kId);
-    const std::string* title = wire::text(element, keys::kTitle);
-    const tk::Value* hourValue = element.find(keys::kHour);
-    const tk::Value* minuteValue = element.find(keys::kMinute);
-    auto hour = hourValue ? hourValue->toInt() : std::nullopt;
-    auto minute = minuteValue ? minuteValue->toInt() : std::nullopt;
-    auto enabled = wire::boolean(element, keys::kEnabled);
-    if (!id || !title || !hour || !minute || !enabled) return {};
-    // An alarm outside the day has no time to show or compare; dropping the
-    // whole event instead would hide every timer while that alarm exists.
-    if (*hour < 0 || *hour > 23 || *minute < 0 || *minute > 59) continue;
-    out.push_back(ClockAlarm{*id, *title, static_cast<int>(*hour), static_cast<int>(*minute), *enabled});
+    auto alarm = alarmFrom(element);
+    if (!alarm.ok) return {};
+    if (alarm.value) out.push_back(std::move(*alarm.value));
   }
   return {true, std::move(out)};
 }
