@@ -63,7 +63,7 @@ class TimerExpandedState final : public tk::State<TimerExpanded> {
 
   tk::ViewPtr build(tk::BuildContext&) override {
     // 1. The timer shown.
-    const ClockRunningTimer* shown = view().timer ? &*view().timer : (frozen_ ? &*frozen_ : nullptr);
+    const ClockRunningTimer* shown = shownTimer();
     if (!shown) return tk::SizedBox::shrink();
     // 2.
     const QString title = timerTitle(*shown);
@@ -118,6 +118,7 @@ class TimerExpandedState final : public tk::State<TimerExpanded> {
         tk::Semantics::Props{.label = title + " done.", .liveRegion = true, .excludeSemantics = true});
   }
 
+  // The given timer, else the frozen copy.
   const ClockRunningTimer* shownTimer() const {
     return view().timer ? &*view().timer : (frozen_ ? &*frozen_ : nullptr);
   }
