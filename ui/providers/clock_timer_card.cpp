@@ -173,7 +173,7 @@ tk::ViewPtr TimerProgress::build(tk::BuildContext&) const {
   std::vector<tk::ViewPtr> titleRow = {
       tk::make<StagedIcon>(timerOutlineGlyph(16)), tk::make<tk::SizedBox>(7.0, std::nullopt),
       tk::make<tk::Flexible>(
-          tk::make<StagedText>(tk::make<tk::Text>(title, clockTextStyle(13, 600), 1, true, tk::TextAlign::center)))};
+          tk::make<StagedText>(tk::make<tk::Text>(title, clockTextStyle(13, 600), 1, true)))};
   if (otherTimerCount > 0) {
     titleRow.push_back(tk::make<tk::SizedBox>(6.0, std::nullopt));
     titleRow.push_back(tk::make<StagedText>(

@@ -42,9 +42,12 @@ class StatusAlertContent final : public tk::StatelessView {
   tk::ViewPtr build(tk::BuildContext&) const override {
     // 1. Icon, gap and the text, which takes what width is left.
     tk::ViewPtr icon = tk::make<tk::Icon>(notice.icon, expanded ? 20 : 18, kWhite);
+    // The text takes its own width, so the row is as wide as its content
+    // and the expanded form centres the whole row; a line too long for the
+    // pill is cut.
     tk::ViewPtr text = tk::make<tk::Text>(
         notice.text, tk::TextStyle{.size = expanded ? 17.0 : 15.0, .weight = expanded ? 600 : 400, .color = kWhite},
-        1, true, expanded ? tk::TextAlign::center : tk::TextAlign::left);
+        1, true);
     // 3. The expanded form enters in stages.
     if (expanded) {
       icon = tk::make<StagedIcon>(icon);
