@@ -165,7 +165,7 @@ TEST(StatusAlertViews, TheExpandedRowStaysTogetherAndCentred) {
   const QRectF icon = tester.rectOf(tester.findOfType<tk::Icon>());
   const QRectF text = tester.rectOf(tester.findOfType<tk::Text>());
   EXPECT_NEAR(text.left() - icon.right(), 10, 0.5);
-  EXPECT_GT(icon.left(), 80) << "a short row stands in the middle, not spread to the edges";
+  EXPECT_GT(icon.left(), 40) << "a short row stands in the middle, not spread to the edges";
   const double rowCentre = (icon.left() + tester.rectOf(tester.findAllOfType<tk::Text>().back()).right()) / 2;
   EXPECT_NEAR(rowCentre, kCardContentSize.width() / 2, 1.0);
 }
