@@ -50,6 +50,18 @@ TEST(LapRows, MarkFastestAndSlowestOnlyWhereTheyDiffer) {
   for (const Case& c : cases) EXPECT_EQ(buildLapRows(c.laps, c.elapsed), c.rows) << c.name;
 }
 
+TEST(LapRows, HugeTimesHoldAtTheEndOfTheRange) {
+  const tk::Duration huge = tk::Duration::max() - tk::Duration(10);
+  const std::vector<LapRow> rows = buildLapRows({huge, huge}, huge);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1].cumulative, tk::Duration::max());
+  EXPECT_EQ(rows[2].lapTime, tk::Duration::zero());
+  const std::vector<LapRow> negative = buildLapRows({-huge, -huge}, huge);
+  EXPECT_EQ(negative.back().lapTime, tk::Duration::max());
+  const ClockRunningStopwatch ancient{huge, {}, tk::WallTime{}};
+  EXPECT_EQ(ancient.currentElapsed(tk::WallTime{} + std::chrono::hours(1)), tk::Duration::max());
+}
+
 // The clock card against a host end of the control channel on the same clock.
 class ClockCardTest : public ::testing::Test {
  protected:

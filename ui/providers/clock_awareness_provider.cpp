@@ -109,7 +109,7 @@ tk::Duration ClockRunningTimer::currentRemaining(tk::WallTime now) const {
   if (!receivedAt) return remaining;
   const tk::Duration since = now - *receivedAt;
   if (since < tk::Duration::zero()) return remaining;
-  return std::max(remaining - since, tk::Duration::zero());
+  return since >= remaining ? tk::Duration::zero() : remaining - since;
 }
 
 double ClockRunningTimer::progressFraction(tk::WallTime now) const {
@@ -124,7 +124,15 @@ double ClockRunningTimer::progressFraction(tk::WallTime now) const {
 tk::Duration ClockRunningStopwatch::currentElapsed(tk::WallTime now) const {
   const tk::Duration since = now - receivedAt;
   if (since < tk::Duration::zero()) return elapsed;
-  return elapsed + since;
+  return saturatingSum(elapsed, since);
+}
+
+tk::Duration saturatingSum(tk::Duration a, tk::Duration b) {
+  // A stopwatch left running for ages, or laps from a confused host, must
+  // not wrap around into the past.
+  if (b > tk::Duration::zero() && a > tk::Duration::max() - b) return tk::Duration::max();
+  if (b < tk::Duration::zero() && a < tk::Duration::min() - b) return tk::Duration::min();
+  return a + b;
 }
 
 std::string twelveHourTime(int hour, int minute) {

@@ -124,8 +124,10 @@ class StopwatchExpandedState final : public tk::State<StopwatchExpanded> {
 
 std::vector<LapRow> buildLapRows(const std::vector<tk::Duration>& laps, tk::Duration elapsed) {
   // 1. The running lap.
-  const tk::Duration sum = std::accumulate(laps.begin(), laps.end(), tk::Duration::zero());
-  const tk::Duration running = std::max(elapsed - sum, tk::Duration::zero());
+  const tk::Duration sum = std::accumulate(laps.begin(), laps.end(), tk::Duration::zero(), saturatingSum);
+  const tk::Duration running = sum >= elapsed                                             ? tk::Duration::zero()
+                               : sum < tk::Duration::zero() && elapsed > tk::Duration::max() + sum ? tk::Duration::max()
+                                                                                                   : elapsed - sum;
   // 2. Marks only from two laps that are not all alike.
   std::optional<tk::Duration> fastest;
   std::optional<tk::Duration> slowest;
@@ -140,7 +142,7 @@ std::vector<LapRow> buildLapRows(const std::vector<tk::Duration>& laps, tk::Dura
   std::vector<LapRow> rows;
   tk::Duration cumulative = tk::Duration::zero();
   for (std::size_t i = 0; i < laps.size(); ++i) {
-    cumulative += laps[i];
+    cumulative = saturatingSum(cumulative, laps[i]);
     const LapRank rank = laps[i] == fastest ? LapRank::fastest : laps[i] == slowest ? LapRank::slowest : LapRank::none;
     rows.push_back(LapRow{static_cast<int>(i + 1), laps[i], cumulative, rank});
   }
