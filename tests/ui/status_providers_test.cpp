@@ -31,6 +31,9 @@ struct Row {
   bool kept;
 };
 
+// A row the reader must drop.
+Row dropped(const char* name, ValueMap input) { return Row{name, Value(std::move(input)), false}; }
+
 template <typename Parse>
 void expectKept(Parse parse, const std::vector<Row>& rows) {
   for (const Row& row : rows) EXPECT_EQ(parse(row.input).has_value(), row.kept) << row.name;
@@ -158,12 +161,12 @@ TEST(WeatherReader, TheCodeMustBeATrueInteger) {
   };
   for (const char* key : {"temperatureCelsius", "apparentTemperatureCelsius", "humidityPercent", "uvIndex",
                           "windSpeedKmh", "windDirectionDegrees", "weatherCode"}) {
-    rows.push_back({key, without(weatherEvent(), key), false});
+    rows.push_back(dropped(key, without(weatherEvent(), key)));
     if (std::string(key) == "weatherCode") continue;
-    rows.push_back({key, with(weatherEvent(), key, kNaN), false});
-    rows.push_back({key, with(weatherEvent(), key, kInf), false});
-    rows.push_back({key, with(weatherEvent(), key, 1e300), false});
-    rows.push_back({key, with(weatherEvent(), key, "1"), false});
+    rows.push_back(dropped(key, with(weatherEvent(), key, kNaN)));
+    rows.push_back(dropped(key, with(weatherEvent(), key, kInf)));
+    rows.push_back(dropped(key, with(weatherEvent(), key, 1e300)));
+    rows.push_back(dropped(key, with(weatherEvent(), key, "1")));
   }
   expectKept(parseWeatherSnapshot, rows);
 
@@ -186,9 +189,9 @@ TEST(CalamityReader, EveryFieldIsARequiredText) {
       {"empty place", with(calamity(), "place", ""), true},
   };
   for (const char* key : {"id", "kind", "headline", "place", "source"}) {
-    rows.push_back({key, without(calamity(), key), false});
-    rows.push_back({key, with(calamity(), key, Value()), false});
-    rows.push_back({key, with(calamity(), key, 1), false});
+    rows.push_back(dropped(key, without(calamity(), key)));
+    rows.push_back(dropped(key, with(calamity(), key, Value())));
+    rows.push_back(dropped(key, with(calamity(), key, 1)));
   }
   expectKept(parseCalamityAlert, rows);
   EXPECT_EQ(*parseCalamityAlert(calamity()), (CalamityAlert{"usgs-1", "earthquake", "M 5.1", "near Nice", "usgs"}));
