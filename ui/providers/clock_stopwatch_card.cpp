@@ -5,6 +5,7 @@
 
 #include "toolkit/views/layout_views.h"
 #include "toolkit/views/paint_views.h"
+#include "toolkit/views/repaint_boundary.h"
 #include "toolkit/views/scale_down_box.h"
 #include "toolkit/views/semantics.h"
 #include "ui/providers/clock_card_parts.h"
@@ -159,9 +160,11 @@ std::unique_ptr<tk::StateBase> StopwatchExpanded::createState() const {
 
 tk::ViewPtr stopwatchTicker(const ClockRunningStopwatch& stopwatch,
                             std::function<tk::ViewPtr(tk::Duration elapsed)> builder) {
-  return tk::make<PeriodicRebuild>(kStopwatchTick, [stopwatch, builder = std::move(builder)](tk::BuildContext&) {
-    return builder(stopwatch.currentElapsed());
-  });
+  // It moves on its own: a tick repaints only its own layer.
+  return tk::make<tk::RepaintBoundary>(
+      tk::make<PeriodicRebuild>(kStopwatchTick, [stopwatch, builder = std::move(builder)](tk::BuildContext&) {
+        return builder(stopwatch.currentElapsed());
+      }));
 }
 
 }  // namespace ui

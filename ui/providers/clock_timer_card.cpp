@@ -7,6 +7,7 @@
 #include "toolkit/motion/tween_animation_builder.h"
 #include "toolkit/views/layout_views.h"
 #include "toolkit/views/paint_views.h"
+#include "toolkit/views/repaint_boundary.h"
 #include "toolkit/views/semantics.h"
 #include "ui/providers/clock_card_parts.h"
 #include "ui/providers/duration_format.h"
@@ -75,10 +76,12 @@ class TimerExpandedState final : public tk::State<TimerExpanded> {
     if (view().timer) {
       const ClockRunningTimer live = *view().timer;
       const std::size_t others = view().otherTimerCount;
-      progress = tk::make<PeriodicRebuild>(kTimerTick, [live, title, others](tk::BuildContext&) -> tk::ViewPtr {
-        const tk::WallTime now = tk::Scheduler::instance().now();
-        return tk::make<TimerProgress>(live.currentRemaining(now), live.progressFraction(now), title, others);
-      });
+      // The countdown and its bar move on their own, in a layer of their own.
+      progress = tk::make<tk::RepaintBoundary>(
+          tk::make<PeriodicRebuild>(kTimerTick, [live, title, others](tk::BuildContext&) -> tk::ViewPtr {
+            const tk::WallTime now = tk::Scheduler::instance().now();
+            return tk::make<TimerProgress>(live.currentRemaining(now), live.progressFraction(now), title, others);
+          }));
     } else {
       progress = tk::make<TimerProgress>(frozen_->remaining, frozen_->progressFraction(), title, view().otherTimerCount);
     }
