@@ -5,8 +5,10 @@
 #include <QCommandLineParser>
 #include <QTemporaryDir>
 #include <cmath>
+#include <memory>
 #include <iostream>
 
+#include "demo/panel_semantics_log.h"
 #include "demo/world_script.h"
 #include "macos/Runner/DesktopPlatform.h"
 #include "macos/Runner/MainInterface.h"
@@ -67,6 +69,8 @@ int main(int argc, char** argv) {
   runner::DesktopPlatform desktop(app, scheduler, logTool);
   // The demo's battery is the world's, not the machine's.
   platform::SimulatedPowerSources& powerSources = desktop.simulatePowerSources();
+  // The demo's settings are its own: the user's settings file is never read.
+  platform::SimulatedPreferencesStore& preferences = desktop.simulateProgramSettings();
   desktop.setUserFolders(platform::UserFolders::under(userRoot.path().toStdString()));
   // The host finds the world's player through the demo's own adapter folder.
   demo::DemoPlayer player(scheduler, desktop.logger());
@@ -75,6 +79,10 @@ int main(int argc, char** argv) {
   services.feedAddresses = {feedServer.baseAddress(), feedServer.baseAddress(), feedServer.baseAddress()};
   runner::MainInterface interface(services);
   interface.load();
+  // What a screen reader would hear of the panel, as the world changes it.
+  std::unique_ptr<demo::PanelSemanticsLog> panelLog;
+  if (auto* view = interface.panel().hostViewController())
+    panelLog = std::make_unique<demo::PanelSemanticsLog>(*view, desktop.logger());
 
   demo::WorldScript script(scheduler, desktop.logger());
   // The Clock app keeps its store in the desktop's preferences and logs its tones in the world's log.
@@ -85,7 +93,8 @@ int main(int argc, char** argv) {
                     clockApp,
                     powerSources,               desktop.wifiClient(),        desktop.locationServices(),
                     feedServer,                 desktop.bluetoothLE(),       desktop.bluetoothClassic(),
-                    desktop.userFolders(),      desktop.transferProgress(), desktop.screenCaptureQuery()};
+                    desktop.userFolders(),      desktop.transferProgress(), desktop.screenCaptureQuery(),
+                    desktop.sessionMonitor(),   preferences,                 interface.lockScreenCard()};
   demo::setUpNowPlayingWorld(world);
   demo::setUpFileSourcesWorld(world);
   demo::addAllFacts(script, world);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointF>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@
 #include "platform/location/location_services.h"
 #include "platform/network/wifi_client.h"
 #include "platform/power/power_sources.h"
+#include "platform/preferences/preferences_store.h"
+#include "platform/session/session_monitor.h"
+#include "macos/Runner/LockScreenCard.h"
 #include "toolkit/scheduling/scheduler.h"
 
 namespace demo {
@@ -32,6 +36,8 @@ struct WorldFact {
   tk::Duration at{0};
   std::string description;
   std::function<void()> happen;
+  // When set, tells what was found once it has happened, in place of `description`.
+  std::function<std::string()> describe;
 };
 
 // The demo's world: timed facts on the scheduler, each logged as "World: "
@@ -84,6 +90,19 @@ struct World {
   const platform::UserFolders& userFolders;
   platform::SimulatedTransferProgressHub& transferProgress;
   platform::SimulatedScreenCaptureQuery& screenCaptureQuery;
+  // The lock-screen card: the session's lock, sleep and wake, the program's
+  // own settings (the demo's, never the user's) and the card itself.
+  platform::SimulatedSessionMonitor& session;
+  platform::SimulatedPreferencesStore& preferences;
+  runner::LockScreenCard& lockScreenCard;
+
+  // The user's pointer on the panel: real mouse events sent to the panel's
+  // view controller, at points in the panel's own coordinates.
+  void movePointer(QPointF at);
+  void pressPointer(QPointF at);
+  void releasePointer(QPointF at);
+  void tapPanel(QPointF at);
+  void pointerLeavesPanel();
 };
 
 // The host's own facts: presses on the desktop and on the panel.
@@ -117,6 +136,10 @@ void setUpFileSourcesWorld(World& world);
 // growing in Downloads that takes its final name when it ends, beside a
 // paused transfer; a screenshot saved and reported by the index.
 void addFileSourceFacts(WorldScript& script, World& world);
+// While the player plays, the user locks the screen; the screens sleep and
+// wake and the user unlocks; then the user hides the card's details, locks
+// and unlocks again, and shows them again.
+void addLockScreenFacts(WorldScript& script, World& world);
 // A screen recording starts and stops some seconds later.
 void addScreenRecordingFacts(WorldScript& script, World& world);
 // Every fact of the demo, in order of the sources.

@@ -106,17 +106,9 @@ Activity buildTimerRingingActivity(const ClockAwarenessSnapshot& snapshot, std::
   // 2. and 3. The two faces.
   return ringingActivity(
       "timer-ringing", tk::make<RingingCollapsed>(kBell, name, "Timer Done", "00:00", name + " done."),
-      tk::make<RingingExpanded>(RingingExpanded::Props{.icon = kTimerOutline,
-                                                       .title = name + " \u2022 Timer Finished",
-                                                       .value = "00:00",
-                                                       .badgeIcon = kBell,
-                                                       .status = "Time's up",
-                                                       .primaryLabel = "Dismiss",
-                                                       .onPrimary = std::move(dismiss),
-                                                       .secondaryLabel = "Repeat",
-                                                       .tone = RingingActionTone::warm,
-                                                       .onSecondary = std::move(repeat),
-                                                       .semanticsLabel = name + " done. Time's up."}));
+      tk::make<RingingExpanded>(kTimerOutline, name + " \u2022 Timer Finished", "00:00", kBell, "Time's up", "Dismiss",
+                                std::move(dismiss), "Repeat", RingingActionTone::warm, std::move(repeat),
+                                name + " done. Time's up."));
 }
 
 Activity buildAlarmRingingActivity(const std::optional<ClockAlarm>& alarm, tk::WallTime now,
@@ -140,17 +132,9 @@ Activity buildAlarmRingingActivity(const std::optional<ClockAlarm>& alarm, tk::W
   // 3. and 4.
   return ringingActivity(
       "alarm-ringing", tk::make<RingingCollapsed>(kAlarmClock, "Alarm", "Ringing", time, label),
-      tk::make<RingingExpanded>(RingingExpanded::Props{.icon = kAlarmClock,
-                                                       .title = name ? "Alarm \u2022 " + *name : QString("Alarm"),
-                                                       .value = time,
-                                                       .badgeIcon = kBell,
-                                                       .status = "Alarm ringing",
-                                                       .primaryLabel = "Snooze",
-                                                       .onPrimary = std::move(snooze),
-                                                       .secondaryLabel = "Stop",
-                                                       .tone = RingingActionTone::danger,
-                                                       .onSecondary = std::move(stop),
-                                                       .semanticsLabel = label}));
+      tk::make<RingingExpanded>(kAlarmClock, name ? "Alarm \u2022 " + *name : QString("Alarm"), time, kBell,
+                                "Alarm ringing", "Snooze", std::move(snooze), "Stop", RingingActionTone::danger,
+                                std::move(stop), label));
 }
 
 Activity buildAlarmAlertActivity(const ClockAlarm& alarm, AlarmChangeKind kind) {

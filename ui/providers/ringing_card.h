@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QString>
 #include <functional>
 
@@ -9,18 +8,25 @@
 
 namespace ui {
 
-// A glyph named in the font it belongs to ("timer" is in both icon fonts).
+// A glyph of the ringing card, named in the font it belongs to: "timer" is
+// in both icon fonts, as a filled clock and as an outline. A bare name is a
+// Material Icons name.
 struct RingingGlyph {
+  RingingGlyph(const char* name) : name(QString::fromUtf8(name)) {}
+  RingingGlyph(QString name) : name(std::move(name)) {}
+  RingingGlyph(tk::IconFont font, QString name) : font(font), name(std::move(name)) {}
+
   tk::IconFont font{tk::IconFont::material};
   QString name;
 };
 
-// The colour of the ringing card's second button.
+// The colour of the ringing card's second button: warm (a timer's Repeat)
+// or danger (an alarm's Stop).
 enum class RingingActionTone { warm, danger };
 
-// The ringing card's collapsed line: the icon, title + " • " + status (cut
-// first when space is short) and the value in tabular figures; one live
-// region labelled `semanticsLabel`.
+// The ringing card's collapsed line: glyph, title • status, and the value.
+// Every text, glyph and label comes from the caller;
+// the line is one live-region accessibility node labelled `semanticsLabel`.
 class RingingCollapsed final : public tk::StatelessView {
  public:
   RingingCollapsed(RingingGlyph icon, QString title, QString status, QString value, QString semanticsLabel)
@@ -38,28 +44,38 @@ class RingingCollapsed final : public tk::StatelessView {
   QString semanticsLabel;
 };
 
-// The ringing card: a small icon and title line, the value large, the badge
-// with the status, and two buttons side by side, the second coloured by
-// `tone`. A tap runs its callback; the card never removes itself.
+// The expanded ringing card: the title, the large value and the status over
+// two buttons of equal width. A tap runs that button's callback only; the
+// card never removes itself.
 class RingingExpanded final : public tk::StatelessView {
  public:
-  struct Props {
-    RingingGlyph icon;
-    QString title;
-    QString value;
-    RingingGlyph badgeIcon;
-    QString status;
-    QString primaryLabel;
-    std::function<void()> onPrimary;
-    QString secondaryLabel;
-    RingingActionTone tone{RingingActionTone::warm};
-    std::function<void()> onSecondary;
-    QString semanticsLabel;
-  };
-  explicit RingingExpanded(Props props) : props(std::move(props)) {}
+  RingingExpanded(RingingGlyph icon, QString title, QString value, RingingGlyph badgeIcon, QString status,
+                  QString primaryLabel, std::function<void()> onPrimary, QString secondaryLabel, RingingActionTone tone,
+                  std::function<void()> onSecondary, QString semanticsLabel)
+      : icon(std::move(icon)),
+        title(std::move(title)),
+        value(std::move(value)),
+        badgeIcon(std::move(badgeIcon)),
+        status(std::move(status)),
+        primaryLabel(std::move(primaryLabel)),
+        onPrimary(std::move(onPrimary)),
+        secondaryLabel(std::move(secondaryLabel)),
+        tone(tone),
+        onSecondary(std::move(onSecondary)),
+        semanticsLabel(std::move(semanticsLabel)) {}
   tk::ViewPtr build(tk::BuildContext& context) const override;
 
-  Props props;
+  RingingGlyph icon;
+  QString title;
+  QString value;
+  RingingGlyph badgeIcon;
+  QString status;
+  QString primaryLabel;
+  std::function<void()> onPrimary;
+  QString secondaryLabel;
+  RingingActionTone tone;
+  std::function<void()> onSecondary;
+  QString semanticsLabel;
 };
 
 }  // namespace ui
