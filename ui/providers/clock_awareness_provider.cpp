@@ -124,15 +124,8 @@ double ClockRunningTimer::progressFraction(tk::WallTime now) const {
 tk::Duration ClockRunningStopwatch::currentElapsed(tk::WallTime now) const {
   const tk::Duration since = now - receivedAt;
   if (since < tk::Duration::zero()) return elapsed;
-  return saturatingSum(elapsed, since);
-}
-
-tk::Duration saturatingSum(tk::Duration a, tk::Duration b) {
-  // A stopwatch left running for ages, or laps from a confused host, must
-  // not wrap around into the past.
-  if (b > tk::Duration::zero() && a > tk::Duration::max() - b) return tk::Duration::max();
-  if (b < tk::Duration::zero() && a < tk::Duration::min() - b) return tk::Duration::min();
-  return a + b;
+  // A stopwatch left running for ages must not wrap around into the past.
+  return saturatingAdd(elapsed, since);
 }
 
 std::string twelveHourTime(int hour, int minute) {

@@ -60,9 +60,6 @@ struct ClockAlarm {
   friend bool operator==(const ClockAlarm&, const ClockAlarm&) = default;
 };
 
-// a + b, held at the ends of the duration's range instead of wrapping.
-tk::Duration saturatingSum(tk::Duration a, tk::Duration b);
-
 // "7:30 PM" for a time of day; what formattedTime() shows.
 std::string twelveHourTime(int hour, int minute);
 

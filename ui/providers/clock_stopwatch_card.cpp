@@ -8,6 +8,7 @@
 #include "toolkit/views/repaint_boundary.h"
 #include "toolkit/views/scale_down_box.h"
 #include "toolkit/views/semantics.h"
+#include "ui/providers/checked_number.h"
 #include "ui/providers/clock_card_parts.h"
 #include "ui/providers/duration_format.h"
 #include "ui/shell/motion.h"
@@ -125,7 +126,7 @@ class StopwatchExpandedState final : public tk::State<StopwatchExpanded> {
 
 std::vector<LapRow> buildLapRows(const std::vector<tk::Duration>& laps, tk::Duration elapsed) {
   // 1. The running lap.
-  const tk::Duration sum = std::accumulate(laps.begin(), laps.end(), tk::Duration::zero(), saturatingSum);
+  const tk::Duration sum = std::accumulate(laps.begin(), laps.end(), tk::Duration::zero(), saturatingAdd);
   const tk::Duration running = sum >= elapsed                                             ? tk::Duration::zero()
                                : sum < tk::Duration::zero() && elapsed > tk::Duration::max() + sum ? tk::Duration::max()
                                                                                                    : elapsed - sum;
@@ -143,7 +144,7 @@ std::vector<LapRow> buildLapRows(const std::vector<tk::Duration>& laps, tk::Dura
   std::vector<LapRow> rows;
   tk::Duration cumulative = tk::Duration::zero();
   for (std::size_t i = 0; i < laps.size(); ++i) {
-    cumulative = saturatingSum(cumulative, laps[i]);
+    cumulative = saturatingAdd(cumulative, laps[i]);
     const LapRank rank = laps[i] == fastest ? LapRank::fastest : laps[i] == slowest ? LapRank::slowest : LapRank::none;
     rows.push_back(LapRow{static_cast<int>(i + 1), laps[i], cumulative, rank});
   }
