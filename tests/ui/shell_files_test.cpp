@@ -126,6 +126,20 @@ TEST_F(ShellFilesTest, AGoneScreenshotLeavesAtOnceOrPlaysItsExit) {
   EXPECT_FALSE(shell_->stack().contains("screenshot"));
 }
 
+TEST_F(ShellFilesTest, EachPrivacyFeedDrivesItsIndicatorAndARecordingLooksForAScreenshot) {
+  const std::string lookForNew = "call " + std::string(screenshot::kControlChannel) + " lookForNew";
+  send(host_.microphone, true);
+  send(host_.camera, true);
+  EXPECT_TRUE(shell_->stack().contains("microphone-activity"));
+  EXPECT_TRUE(shell_->stack().contains("camera-activity"));
+  EXPECT_EQ(std::count(host_.log.begin(), host_.log.end(), lookForNew), 0);
+  send(host_.screenCapture, false);
+  EXPECT_EQ(std::count(host_.log.begin(), host_.log.end(), lookForNew), 0);
+  send(host_.screenCapture, true);
+  EXPECT_TRUE(shell_->stack().contains("screen-capture-activity"));
+  EXPECT_EQ(std::count(host_.log.begin(), host_.log.end(), lookForNew), 1);
+}
+
 TEST_F(ShellFilesTest, AScreenshotEndsTheBannerKeptAfterAFlashOfScreenRecording) {
   PrivacyIndicatorController& screen = shell_->privacy().screenCapture();
   screen.handle(true);

@@ -31,6 +31,7 @@ TEST_F(ShellStartupTest, FirstFrameFollowsTheSubscriptionsWithNoAnimation) {
 
   EXPECT_EQ(host_.log,
             (std::vector<std::string>{"geometry", "listen now-playing", "listen audio-route", "listen calls",
+                                      "listen microphone", "listen camera", "listen screen-capture",
                                       "listen downloads", "listen shelf", "listen screenshot", "frame"}));
   ASSERT_EQ(host_.frames.size(), 1u);
   EXPECT_THAT(host_.frames[0], testing::isFrame(629.5, 34.0, 253.0, 41.0, 0.0, testing::kExpandCurve));

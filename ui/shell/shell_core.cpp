@@ -12,6 +12,7 @@
 #include "ui/providers/now_playing_provider.h"
 #include "ui/providers/screenshot_provider.h"
 #include "ui/providers/shelf_provider.h"
+#include "ui/providers/status_providers.h"
 #include "ui/shell/orbel_window_channel.h"
 
 namespace ui {
@@ -118,6 +119,14 @@ void ShellCore::subscribeStreams() {
       },
       [this](bool expanded) { lifecycle_.simulateView(expanded); });
 
+  microphoneEvents_ = MicrophoneActivityProvider::updates().listen(
+      [this](const bool& inUse) { privacy_.microphone().handle(inUse); });
+  cameraEvents_ = CameraActivityProvider::updates().listen([this](const bool& inUse) { privacy_.camera().handle(inUse); });
+  screenCaptureEvents_ = ScreenCaptureActivityProvider::updates().listen([this](const bool& inUse) {
+    privacy_.screenCapture().handle(inUse);
+    // A recording may end in a screenshot file: the catcher looks at once.
+    if (inUse) ScreenshotControl::lookForNew();
+  });
   downloadEvents_ = DownloadProvider::updates().listen([this](const DownloadEvent& event) { handleDownload(event); });
   shelfEvents_ = ShelfProvider::updates().listen([this](const ShelfSnapshot& shelf) { files_.handleShelf(shelf); });
   screenshotEvents_ = ScreenshotProvider::updates().listen(
@@ -263,6 +272,9 @@ void ShellCore::dispose() {
   nowPlayingEvents_.cancel();
   audioRouteEvents_.cancel();
   files_.dispose();
+  microphoneEvents_.cancel();
+  cameraEvents_.cancel();
+  screenCaptureEvents_.cancel();
   downloadEvents_.cancel();
   shelfEvents_.cancel();
   screenshotEvents_.cancel();

@@ -123,6 +123,9 @@ class ShellCore final : private ShellLifecycleDelegate {
   std::vector<DownloadTransfer> transfers_;
   tk::Subscription nowPlayingEvents_;
   tk::Subscription audioRouteEvents_;
+  tk::Subscription microphoneEvents_;
+  tk::Subscription cameraEvents_;
+  tk::Subscription screenCaptureEvents_;
   tk::Subscription downloadEvents_;
   tk::Subscription shelfEvents_;
   tk::Subscription screenshotEvents_;
