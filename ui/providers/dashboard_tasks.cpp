@@ -1,0 +1,25 @@
+#include "ui/providers/dashboard_tasks.h"
+
+#include <algorithm>
+
+namespace ui {
+
+DashboardTasks sortTasks(const DashboardTasks& tasks, tk::WallTime now) {
+  struct Ranked {
+    int rank;
+    DashboardTaskPtr task;
+  };
+  std::vector<Ranked> ranked;
+  ranked.reserve(tasks.size());
+  for (const auto& task : tasks) ranked.push_back({task->rank(now), task});
+  std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+    if (a.rank != b.rank) return a.rank < b.rank;
+    return a.task->seen > b.task->seen;
+  });
+  DashboardTasks sorted;
+  sorted.reserve(ranked.size());
+  for (auto& entry : ranked) sorted.push_back(std::move(entry.task));
+  return sorted;
+}
+
+}  // namespace ui

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolkit/scheduling/scheduler.h"
+#include "ui/providers/call_provider.h"
+
+namespace ui {
+
+// The kinds of running work the dashboard shows. The order is the index of
+// the accent and glyph tables.
+enum class DashboardTaskKind { nowPlaying, download, downloadDone, timer, stopwatch, call };
+
+// One piece of running work on the dashboard. Immutable; the shell builds a
+// new list of tasks on every change and keeps `seen` per id.
+class DashboardTask {
+ public:
+  explicit DashboardTask(tk::WallTime seen) : seen(seen) {}
+  virtual ~DashboardTask() = default;
+  DashboardTask(const DashboardTask&) = delete;
+  DashboardTask& operator=(const DashboardTask&) = delete;
+
+  virtual std::string id() const = 0;
+  virtual DashboardTaskKind kind() const = 0;
+  // Lower comes first. Read against `now`, since a timer's rank follows its
+  // remaining time.
+  virtual int rank(tk::WallTime now) const = 0;
+  // Everything but now playing runs towards an end.
+  bool isTimeBound() const { return kind() != DashboardTaskKind::nowPlaying; }
+
+  // When the shell first saw a task with this id.
+  const tk::WallTime seen;
+};
+
+using DashboardTaskPtr = std::shared_ptr<const DashboardTask>;
+using DashboardTasks = std::vector<DashboardTaskPtr>;
+
+// A live or ended call.
+class CallTask final : public DashboardTask {
+ public:
+  CallTask(tk::WallTime seen, CallEvent event) : DashboardTask(seen), event(std::move(event)) {}
+  std::string id() const override { return "call:" + event.id; }
+  DashboardTaskKind kind() const override { return DashboardTaskKind::call; }
+  int rank(tk::WallTime) const override { return 1; }
+
+  const CallEvent event;
+};
+
+// A new list ordered by rank, the later `seen` first among equal ranks; other
+// ties keep the given order. Each task's rank is read once, against `now`,
+// before any comparison, so no rank moves while the list is being sorted.
+DashboardTasks sortTasks(const DashboardTasks& tasks, tk::WallTime now = tk::Scheduler::instance().now());
+
+}  // namespace ui
