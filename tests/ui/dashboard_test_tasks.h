@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,20 @@ class FakeTask final : public DashboardTask {
   DashboardTaskKind kind_;
   int rank_;
 };
+
+// The instant the desktop's clock shows as that local date and time, so tests
+// hold in any time zone.
+inline tk::WallTime localInstant(int year, int month, int day, int hour, int minute, int second) {
+  std::tm fields{};
+  fields.tm_year = year - 1900;
+  fields.tm_mon = month - 1;
+  fields.tm_mday = day;
+  fields.tm_hour = hour;
+  fields.tm_min = minute;
+  fields.tm_sec = second;
+  fields.tm_isdst = -1;
+  return tk::WallTime(std::chrono::seconds(std::mktime(&fields)));
+}
 
 inline DashboardTaskPtr fakeTask(const std::string& id, DashboardTaskKind kind, int seenSeconds = 0) {
   const int rank = kind == DashboardTaskKind::nowPlaying ? 3
