@@ -7,6 +7,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QBuffer>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 
 #include <algorithm>
 #include <chrono>
@@ -20,13 +24,36 @@ constexpr const char* kAdapterFolder = "MediaRemoteAdapter";
 constexpr const char* kScript = "mediaremote-adapter.pl";
 constexpr const char* kFramework = "MediaRemoteAdapter.framework";
 
+// A cover of the demo's own making: a diagonal blend of two colours with a
+// light disc, as base64 of its PNG.
+QString artwork(QColor from, QColor to) {
+  QImage image(160, 160, QImage::Format_ARGB32);
+  QPainter painter(&image);
+  QLinearGradient blend(0, 0, 160, 160);
+  blend.setColorAt(0, from);
+  blend.setColorAt(1, to);
+  painter.fillRect(image.rect(), blend);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(QColor(255, 255, 255, 70));
+  painter.setPen(Qt::NoPen);
+  painter.drawEllipse(QPointF(100, 60), 34, 34);
+  painter.end();
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return QString::fromLatin1(png.toBase64());
+}
+
 QJsonArray playList() {
   const auto track = [](const char* title, const char* artist, const char* album, int duration) {
     return QJsonObject{{"title", title}, {"artist", artist}, {"album", album}, {"duration", duration}};
   };
-  return QJsonArray{track("Harbour Lights", "The Quiet Tides", "Low Water", 214),
-                    track("Salt and Cedar", "The Quiet Tides", "Low Water", 187),
-                    track("Northbound", "Mira Okafor", "Long Roads", 243)};
+  QJsonObject first = track("Harbour Lights", "The Quiet Tides", "Low Water", 214);
+  first["artworkData"] = artwork(QColor(0x1E, 0x5A, 0x8C), QColor(0x0B, 0x1F, 0x3A));
+  QJsonObject second = track("Salt and Cedar", "The Quiet Tides", "Low Water", 187);
+  second["artworkData"] = artwork(QColor(0xC2, 0x5B, 0x2E), QColor(0x4A, 0x1C, 0x10));
+  return QJsonArray{first, second, track("Northbound", "Mira Okafor", "Long Roads", 243)};
 }
 
 }  // namespace
@@ -79,6 +106,28 @@ void DemoPlayer::pause() {
   now["playing"] = false;
   now["timestamp"] = timestamp();
   player["nowPlaying"] = now;
+  write(player);
+}
+
+void DemoPlayer::resume() {
+  QJsonObject player = read();
+  QJsonObject now = player["nowPlaying"].toObject();
+  now["playing"] = true;
+  now["timestamp"] = timestamp();
+  player["nowPlaying"] = now;
+  write(player);
+}
+
+void DemoPlayer::reportSession(const Session& session) {
+  QJsonObject player = read();
+  player["nowPlaying"] = QJsonObject{{"bundleIdentifier", session.bundleIdentifier},
+                                     {"title", session.title},
+                                     {"artist", session.artist},
+                                     {"duration", session.duration},
+                                     {"elapsedTime", session.elapsed},
+                                     {"playing", session.playing},
+                                     {"playbackRate", 1.0},
+                                     {"timestamp", timestamp()}};
   write(player);
 }
 

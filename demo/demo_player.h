@@ -38,6 +38,22 @@ class DemoPlayer final {
   void next();
   // Pauses where the track is now.
   void pause();
+  // Plays on from where it was paused.
+  void resume();
+
+  // Another app's media session, as the system reports it when that app
+  // takes the session over.
+  struct Session {
+    QString bundleIdentifier;
+    QString title;
+    QString artist;
+    double duration{0};
+    double elapsed{0};
+    bool playing{false};
+  };
+  // The system's now-playing session becomes `session`: the player's own
+  // track leaves the report, though the player may go on producing sound.
+  void reportSession(const Session& session);
 
  private:
   QString stateFile() const;

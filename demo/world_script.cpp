@@ -273,12 +273,53 @@ void addStatusFacts(WorldScript& script, World& world) {
   script.add({tk::seconds(70), "the headset disconnects", [&world] { world.bluetoothClassic.disconnect(kHeadset); }});
 }
 
+namespace {
+
+constexpr platform::AudioObjectId kPodcastAudio = 303;
+constexpr std::int32_t kPodcastPid = 4506;
+constexpr const char* kPodcasts = "com.apple.podcasts";
+constexpr const char* kPodcastsApp = "/System/Applications/Podcasts.app";
+constexpr const char* kPodcastsExecutable = "/System/Applications/Podcasts.app/Contents/MacOS/Podcasts";
+
+}  // namespace
+
+void addMediaSessionFacts(WorldScript& script, World& world) {
+  script.add({tk::seconds(78), "the player plays \"Northbound\", a track without artwork", [&world] {
+                world.player.play(2);
+                world.coreAudio.setProcessRunning(kPlayerAudio, false, true);
+              }});
+  script.add({tk::seconds(84),
+              "a podcast app takes the now-playing session with a paused episode while the player keeps producing "
+              "sound",
+              [&world] {
+                world.processPaths.setPath(kPodcastPid, kPodcastsExecutable);
+                world.bundleIdentifiers.setBundle(kPodcastsApp, kPodcasts);
+                world.runningApplications.addRunning({kPodcastPid, kPodcasts, "Podcasts"});
+                world.runningApplications.setInstalled(kPodcasts, kPodcastsApp);
+                world.coreAudio.addProcess({.object = kPodcastAudio, .pid = kPodcastPid, .bundleId = kPodcasts});
+                world.player.reportSession(
+                    {.bundleIdentifier = kPodcasts,
+                     .title = "Episode 112: The Long Way Round, or How the Harbour Lights Were Lit Again",
+                     .artist = "Low Water Radio",
+                     .duration = 3120,
+                     .elapsed = 1475,
+                     .playing = false});
+              }});
+  script.add({tk::seconds(90), "the player stops producing sound",
+              [&world] { world.coreAudio.setProcessRunning(kPlayerAudio, false, false); }});
+  script.add({tk::seconds(96), "the podcast app plays its episode", [&world] {
+                world.player.resume();
+                world.coreAudio.setProcessRunning(kPodcastAudio, false, true);
+              }});
+}
+
 void addAllFacts(WorldScript& script, World& world) {
   addHostFacts(script, world);
   addNowPlayingFacts(script, world);
   addCallFacts(script, world);
   addClockFacts(script, world);
   addStatusFacts(script, world);
+  addMediaSessionFacts(script, world);
 }
 
 }  // namespace demo

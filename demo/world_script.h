@@ -97,6 +97,10 @@ void addClockFacts(WorldScript& script, World& world);
 // and joins another; a trackpad's battery drops; a headset connects with its
 // logged battery level and disconnects.
 void addStatusFacts(WorldScript& script, World& world);
+// After the call, the Clock app and the status facts: the player plays a
+// track without artwork, a podcast app takes the session with a paused episode while the player still sounds, the
+// player falls silent, and the podcast app plays its episode.
+void addMediaSessionFacts(WorldScript& script, World& world);
 // Every fact of the demo, in order of the sources.
 void addAllFacts(WorldScript& script, World& world);
 

@@ -1,6 +1,10 @@
 #include "macos/Runner/AudioRouteAdapter.h"
 
+#include "channels/audio_route_keys.h"
+
 namespace runner {
+
+namespace keys = ui::audio_route;
 
 namespace {
 
@@ -35,10 +39,10 @@ void AudioRouteAdapter::emitCurrentDevice() {
   // 2.
   const auto device = audio_.readUInt32(platform::kAudioSystemObject, kDefaultOutput);
   const auto name = device ? deviceName(*device) : std::nullopt;
-  if (!name) return eventSink_->error("no_output_device", "No default output device");
+  if (!name) return eventSink_->error(std::string(keys::kNoOutputDevice), "No default output device");
   // 3.
   const auto transport = audio_.readUInt32(*device, {prop::kTransportType});
-  eventSink_->success(tk::Value(tk::mapOf({{"name", *name}, {"isBuiltIn", transport == platform::kTransportBuiltIn}})));
+  eventSink_->success(tk::Value(tk::mapOf({{std::string(keys::kName), *name}, {std::string(keys::kIsBuiltIn), transport == platform::kTransportBuiltIn}})));
 }
 
 std::optional<std::string> AudioRouteAdapter::deviceName(platform::AudioObjectId device) const {

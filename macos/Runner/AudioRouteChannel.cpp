@@ -6,7 +6,11 @@
 
 #include "macos/Runner/AudioOutputDevices.h"
 
+#include "channels/audio_route_keys.h"
+
 namespace runner {
+
+namespace keys = ui::audio_route;
 
 namespace {
 
@@ -29,24 +33,24 @@ std::optional<platform::AudioObjectId> deviceId(const tk::Value& argument) {
 tk::Value deviceList(const std::vector<AudioOutputDevices::Device>& devices) {
   tk::ValueList list;
   for (const auto& device : devices)
-    list.emplace_back(tk::mapOf({{"id", tk::Value(device.id)},
-                                 {"name", device.name},
-                                 {"isBuiltIn", device.isBuiltIn},
-                                 {"isCurrent", device.isCurrent}}));
+    list.emplace_back(tk::mapOf({{std::string(keys::kId), tk::Value(device.id)},
+                                 {std::string(keys::kName), device.name},
+                                 {std::string(keys::kIsBuiltIn), device.isBuiltIn},
+                                 {std::string(keys::kIsCurrent), device.isCurrent}}));
   return tk::Value(std::move(list));
 }
 
 }  // namespace
 
 AudioRouteChannel::~AudioRouteChannel() {
-  if (messenger_) tk::EventChannel(*messenger_, kUpdatesChannel).setStreamHandler(nullptr);
+  if (messenger_) tk::EventChannel(*messenger_, std::string(keys::kUpdatesChannel)).setStreamHandler(nullptr);
 }
 
 void AudioRouteChannel::registerOn(tk::BinaryMessenger& messenger) {
   messenger_ = &messenger;
-  tk::EventChannel(messenger, kUpdatesChannel).setStreamHandler(this);
+  tk::EventChannel(messenger, std::string(keys::kUpdatesChannel)).setStreamHandler(this);
   platform::CoreAudio* audio = &audio_;
-  tk::MethodChannel(messenger, kControlChannel)
+  tk::MethodChannel(messenger, std::string(keys::kControlChannel))
       .setMethodCallHandler([audio](const tk::MethodCall& call, tk::MethodResult result) {
         handleControlCall(*audio, call, result);
       });
@@ -66,21 +70,21 @@ void AudioRouteChannel::handleControlCall(platform::CoreAudio& audio, const tk::
                                           const tk::MethodResult& result) {
   AudioOutputDevices devices(audio);
   const tk::Value& args = call.arguments;
-  if (call.method == "list") return result.success(deviceList(devices.list()));
-  if (call.method == "getVolume") {
+  if (call.method == keys::kListMethod) return result.success(deviceList(devices.list()));
+  if (call.method == keys::kGetVolumeMethod) {
     const auto volume = devices.volume();
-    return result.success(tk::mapOf({{"supported", volume.has_value()},
-                                     {"volume", volume ? static_cast<double>(volume->volume) : 0.0},
-                                     {"muted", volume ? volume->muted : false}}));
+    return result.success(tk::mapOf({{std::string(keys::kSupported), volume.has_value()},
+                                     {std::string(keys::kVolume), volume ? static_cast<double>(volume->volume) : 0.0},
+                                     {std::string(keys::kMuted), volume ? volume->muted : false}}));
   }
-  if (call.method == "setVolume") {
+  if (call.method == keys::kSetVolumeMethod) {
     // Clamped while still a double: narrowing an out-of-range double to a
     // float is undefined.
     const double value = args.toDouble().value_or(0.0);
     const float narrowed = std::isnan(value) ? 0.0f : static_cast<float>(std::clamp(value, 0.0, 1.0));
     return result.success(devices.setVolume(narrowed));
   }
-  if (call.method == "setMuted") {
+  if (call.method == keys::kSetMutedMethod) {
     bool muted = false;
     if (const auto flag = args.toBool())
       muted = *flag;
@@ -88,7 +92,7 @@ void AudioRouteChannel::handleControlCall(platform::CoreAudio& audio, const tk::
       muted = *number != 0.0;
     return result.success(devices.setMuted(muted));
   }
-  if (call.method == "select") {
+  if (call.method == keys::kSelectMethod) {
     const auto id = deviceId(args);
     return result.success(id ? devices.select(*id) : false);
   }

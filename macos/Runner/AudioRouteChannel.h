@@ -14,9 +14,6 @@ namespace runner {
 // only. Not copyable.
 class AudioRouteChannel final : public tk::StreamHandler {
  public:
-  static constexpr const char* kUpdatesChannel = "marovell/audio-route/updates";
-  static constexpr const char* kControlChannel = "marovell/audio-output/control";
-
   explicit AudioRouteChannel(platform::CoreAudio& audio) : audio_(audio), adapter_(audio) {}
   ~AudioRouteChannel() override;
   AudioRouteChannel(const AudioRouteChannel&) = delete;

@@ -3,7 +3,11 @@
 #include <cmath>
 #include <vector>
 
+#include "channels/now_playing_keys.h"
+
 namespace runner {
+
+namespace keys = ui::now_playing;
 
 namespace {
 
@@ -44,17 +48,17 @@ NowPlayingChannel::~NowPlayingChannel() {
   // The streams borrow this object; the control handler holds it weakly and
   // may stay.
   if (messenger_) {
-    tk::EventChannel(*messenger_, kUpdatesChannel).setStreamHandler(nullptr);
-    tk::EventChannel(*messenger_, kAudioOutputChannel).setStreamHandler(nullptr);
+    tk::EventChannel(*messenger_, std::string(keys::kUpdatesChannel)).setStreamHandler(nullptr);
+    tk::EventChannel(*messenger_, std::string(keys::kAudioOutputChannel)).setStreamHandler(nullptr);
   }
 }
 
 void NowPlayingChannel::registerOn(tk::BinaryMessenger& messenger) {
   messenger_ = &messenger;
-  tk::EventChannel(messenger, kUpdatesChannel).setStreamHandler(this);
-  tk::EventChannel(messenger, kAudioOutputChannel).setStreamHandler(&audioOutputChannel_);
+  tk::EventChannel(messenger, std::string(keys::kUpdatesChannel)).setStreamHandler(this);
+  tk::EventChannel(messenger, std::string(keys::kAudioOutputChannel)).setStreamHandler(&audioOutputChannel_);
 
-  controlChannel_.emplace(messenger, kControlChannel);
+  controlChannel_.emplace(messenger, std::string(keys::kControlChannel));
   const std::weak_ptr<void> alive = life_.handle();
   controlChannel_->setMethodCallHandler([this, alive](const tk::MethodCall& call, tk::MethodResult result) {
     handleCall(alive.expired() ? nullptr : this, call, result);
@@ -87,27 +91,27 @@ std::optional<tk::Error> NowPlayingChannel::onCancel(const tk::Value&) {
 
 void NowPlayingChannel::handleCall(NowPlayingChannel* self, const tk::MethodCall& call, const tk::MethodResult& result) {
   const tk::Value& args = call.arguments;
-  if (call.method == "send") {
+  if (call.method == keys::kSendMethod) {
     const auto command = args.toInt();
     if (!command) return result.error(kBadArgs, "Expected a command id");
     if (self) self->adapter_.send(*command);
     return result.success();
   }
-  if (call.method == "sendTo") {
-    const tk::Value* bundle = args.find("bundle");
-    const tk::Value* command = args.find("command");
+  if (call.method == keys::kSendToMethod) {
+    const tk::Value* bundle = args.find(keys::kBundleKey);
+    const tk::Value* command = args.find(keys::kCommandKey);
     if (!bundle || !bundle->isString() || !command || !command->isInt())
       return result.error(kBadArgs, "Expected a bundle and a command id");
     if (!self) return result.success(false);
     return replyBool(result, self->scriptedPlayer_.send(*bundle->toString(), *command->toInt()));
   }
-  if (call.method == "seek") {
-    const tk::Value* seconds = args.find("seconds");
+  if (call.method == keys::kSeekMethod) {
+    const tk::Value* seconds = args.find(keys::kSecondsKey);
     const auto value = seconds ? seconds->toDouble() : std::nullopt;
     // A position that no whole count of microseconds expresses (+infinity,
     // or beyond 64 bits) is as unusable as no number at all.
     if (!value || !NowPlayingAdapter::seekMicroseconds(*value)) return result.error(kBadArgs, "Expected seconds");
-    const tk::Value* bundle = args.find("bundle");
+    const tk::Value* bundle = args.find(keys::kBundleKey);
     if (bundle && bundle->isString()) {
       if (!self) return result.success(false);
       return replyBool(result, self->scriptedPlayer_.seek(*bundle->toString(), *value));
@@ -115,13 +119,13 @@ void NowPlayingChannel::handleCall(NowPlayingChannel* self, const tk::MethodCall
     if (self) self->adapter_.seek(*value);
     return result.success(true);
   }
-  if (call.method == "setSpeed") {
+  if (call.method == keys::kSetSpeedMethod) {
     const auto rate = args.toDouble();
     if (!rate || !std::isfinite(*rate)) return result.error(kBadArgs, "Expected a rate");
     if (self) self->adapter_.setSpeed(*rate);
     return result.success();
   }
-  if (call.method == "activateSourceApp") {
+  if (call.method == keys::kActivateSourceAppMethod) {
     const std::string* bundle = args.toString();
     if (!bundle) return result.error(kBadArgs, "Expected a bundle identifier");
     if (!self) return result.success();
@@ -172,7 +176,7 @@ std::optional<std::string> NowPlayingChannel::mediaKeyName(const platform::Input
 
 void NowPlayingChannel::handlePossibleMediaKey(const platform::InputEvent& event) {
   const auto name = mediaKeyName(event);
-  if (name && controlChannel_) controlChannel_->invokeMethodWithoutReply("mediaKey", tk::Value(*name));
+  if (name && controlChannel_) controlChannel_->invokeMethodWithoutReply(std::string(keys::kMediaKeyMethod), tk::Value(*name));
 }
 
 }  // namespace runner

@@ -41,10 +41,6 @@ struct NowPlayingServices {
 // only. Not copyable.
 class NowPlayingChannel final : public tk::StreamHandler {
  public:
-  static constexpr const char* kUpdatesChannel = "marovell/now-playing/updates";
-  static constexpr const char* kAudioOutputChannel = "marovell/audio-output/updates";
-  static constexpr const char* kControlChannel = "marovell/now-playing/control";
-
   // `resourcesFolder` holds the adapter folder (see NowPlayingAdapter).
   explicit NowPlayingChannel(NowPlayingServices services,
                              std::optional<QString> resourcesFolder = NowPlayingAdapter::defaultResourcesFolder());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "channels/now_playing_keys.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,7 +64,7 @@ class AudioOutputTest : public testing::Test {
   }
 
   tk::Subscription listen() {
-    return tk::EventChannel(bus_.ui(), NowPlayingChannel::kAudioOutputChannel)
+    return tk::EventChannel(bus_.ui(), std::string(ui::now_playing::kAudioOutputChannel))
         .receiveBroadcastStream()
         .listen([this](const tk::Value& event) { events_.push_back(event); });
   }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "channels/audio_route_keys.h"
+
 #include <string>
 #include <vector>
 
@@ -40,7 +42,7 @@ class AudioRouteTest : public testing::Test {
   }
 
   tk::Subscription listen() {
-    return tk::EventChannel(bus_.ui(), AudioRouteChannel::kUpdatesChannel)
+    return tk::EventChannel(bus_.ui(), std::string(ui::audio_route::kUpdatesChannel))
         .receiveBroadcastStream()
         .listen(tk::Observer<tk::Value>{[this](const tk::Value& event) { events_.push_back(event.debugString()); },
                                         [this](const tk::Error& error) {
@@ -67,7 +69,7 @@ class AudioRouteTest : public testing::Test {
   platform::SimulatedCoreAudio audio_;
   tk::MessageBus bus_{scheduler_};
   AudioRouteChannel channel_{audio_};
-  tk::MethodChannel control_{bus_.ui(), AudioRouteChannel::kControlChannel};
+  tk::MethodChannel control_{bus_.ui(), std::string(ui::audio_route::kControlChannel)};
   std::vector<std::string> events_;
 };
 

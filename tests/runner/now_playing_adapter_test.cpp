@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "channels/now_playing_keys.h"
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -231,11 +233,11 @@ class NowPlayingStreamTest : public NowPlayingAdapterTest {
   SimulatedNowPlayingServices services_;
   tk::MessageBus bus_{scheduler_};
   NowPlayingChannel channel_{services_.services(), folder_.resources()};
-  tk::MethodChannel control_{bus_.ui(), NowPlayingChannel::kControlChannel};
+  tk::MethodChannel control_{bus_.ui(), std::string(ui::now_playing::kControlChannel)};
 };
 
 TEST_F(NowPlayingStreamTest, StreamsPlayTrackChangeAndPause) {
-  auto subscription = tk::EventChannel(bus_.ui(), NowPlayingChannel::kUpdatesChannel)
+  auto subscription = tk::EventChannel(bus_.ui(), std::string(ui::now_playing::kUpdatesChannel))
                           .receiveBroadcastStream()
                           .listen([this](const tk::Value& event) { events_.push_back(event); });
   ASSERT_TRUE(waitForEvents(1));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "channels/now_playing_keys.h"
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -49,7 +51,7 @@ class NowPlayingControlTest : public testing::Test {
   SimulatedNowPlayingServices services_;
   tk::MessageBus bus_{scheduler_};
   std::unique_ptr<NowPlayingChannel> channel_ = std::make_unique<NowPlayingChannel>(services_.services(), std::nullopt);
-  tk::MethodChannel control_{bus_.ui(), NowPlayingChannel::kControlChannel};
+  tk::MethodChannel control_{bus_.ui(), std::string(ui::now_playing::kControlChannel)};
   std::vector<std::string> keys_;
 };
 

@@ -69,6 +69,9 @@ class ShellTestHost final : public tk::StreamHandler {
                       {"backingScaleFactor", 2.0}});
   }
 
+  // The host's end of the bus, for hosts of other channels.
+  tk::BinaryMessenger& hostMessenger() { return bus_.host(); }
+
   // Host calls to the UI.
   void outsideClick() { window_.invokeMethod("outsideClick"); }
   void screenChanged(const tk::Value& geometry) { window_.invokeMethod("screenParametersChanged", geometry); }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "toolkit/foundation/result.h"
+#include "toolkit/scheduling/scheduler.h"
 
 namespace tk {
 
@@ -39,6 +40,9 @@ class Subscription final {
   void cancel() {
     if (auto fn = std::exchange(cancel_, nullptr)) fn();
   }
+  // Forgets the listening without cancelling it: for a source that is already
+  // gone (its messenger destroyed), which cancelling would reach into.
+  void release() { cancel_ = nullptr; }
 
  private:
   std::function<void()> cancel_;
@@ -99,56 +103,118 @@ class Stream final {
   std::shared_ptr<ListenFn> listen_;
 };
 
+namespace detail {
+
+// The listeners of a broadcast controller: each listen() adds an entry that
+// its Subscription removes; an entry cancelled while events are delivered
+// receives no more. Outlived safely by the streams and subscriptions it gave.
+template <typename T>
+class BroadcastListeners final {
+ public:
+  struct Entry {
+    Observer<T> observer;
+    bool active;
+  };
+  using Entries = std::vector<std::shared_ptr<Entry>>;
+
+  Stream<T> stream() const {
+    std::weak_ptr<Entries> weak = entries_;
+    return Stream<T>([weak](Observer<T> observer) {
+      auto entries = weak.lock();
+      if (!entries) return Subscription();
+      auto entry = std::make_shared<Entry>(Entry{std::move(observer), true});
+      entries->push_back(entry);
+      return Subscription([weak, entry] {
+        entry->active = false;
+        if (auto e = weak.lock()) std::erase(*e, entry);
+      });
+    });
+  }
+
+  bool empty() const { return entries_->empty(); }
+  // A copy, so listeners may come and go during a delivery.
+  Entries snapshot() const { return *entries_; }
+  std::weak_ptr<Entries> handle() const { return entries_; }
+
+ private:
+  std::shared_ptr<Entries> entries_{std::make_shared<Entries>()};
+};
+
+}  // namespace detail
+
 // A broadcast source that code pushes events into: every current listener gets
 // each event; a listener added later sees only later events. A listener may
 // cancel itself or others while an event is delivered. Loop-thread only.
 template <typename T>
 class StreamController final {
  public:
-  StreamController() : state_(std::make_shared<State>()) {}
+  StreamController() = default;
   StreamController(const StreamController&) = delete;
   StreamController& operator=(const StreamController&) = delete;
 
-  Stream<T> stream() const {
-    std::weak_ptr<State> weak = state_;
-    return Stream<T>([weak](Observer<T> observer) {
-      auto state = weak.lock();
-      if (!state) return Subscription();
-      auto entry = std::make_shared<Entry>(Entry{std::move(observer), true});
-      state->entries.push_back(entry);
-      return Subscription([weak, entry] {
-        entry->active = false;
-        if (auto s = weak.lock()) std::erase(s->entries, entry);
-      });
-    });
-  }
-
-  bool hasListener() const { return !state_->entries.empty(); }
+  Stream<T> stream() const { return listeners_.stream(); }
+  bool hasListener() const { return !listeners_.empty(); }
 
   void add(const T& event) {
-    for (auto& entry : snapshot())
+    for (auto& entry : listeners_.snapshot())
       if (entry->active && entry->observer.onData) entry->observer.onData(event);
   }
   void addError(const Error& error) {
-    for (auto& entry : snapshot())
+    for (auto& entry : listeners_.snapshot())
       if (entry->active && entry->observer.onError) entry->observer.onError(error);
   }
   void close() {
-    for (auto& entry : snapshot())
+    for (auto& entry : listeners_.snapshot())
       if (entry->active && entry->observer.onDone) entry->observer.onDone();
   }
 
  private:
-  struct Entry {
-    Observer<T> observer;
-    bool active;
-  };
-  struct State {
-    std::vector<std::shared_ptr<Entry>> entries;
-  };
-  std::vector<std::shared_ptr<Entry>> snapshot() const { return state_->entries; }
+  detail::BroadcastListeners<T> listeners_;
+};
 
-  std::shared_ptr<State> state_;
+// A broadcast source like StreamController, except that each event, error and
+// end reaches the listeners on a later turn of the loop, never inside add().
+// An event goes to the listeners present when it was added that are still
+// listening when it is delivered; events keep their order. Delivery after the
+// controller is destroyed does nothing. Loop-thread only.
+template <typename T>
+class DeferredStreamController final {
+ public:
+  explicit DeferredStreamController(Scheduler& scheduler = Scheduler::instance()) : scheduler_(&scheduler) {}
+  DeferredStreamController(const DeferredStreamController&) = delete;
+  DeferredStreamController& operator=(const DeferredStreamController&) = delete;
+
+  Stream<T> stream() const { return listeners_.stream(); }
+  bool hasListener() const { return !listeners_.empty(); }
+
+  void add(const T& event) {
+    deliverLater([event](const Observer<T>& o) {
+      if (o.onData) o.onData(event);
+    });
+  }
+  void addError(const Error& error) {
+    deliverLater([error](const Observer<T>& o) {
+      if (o.onError) o.onError(error);
+    });
+  }
+  void close() {
+    deliverLater([](const Observer<T>& o) {
+      if (o.onDone) o.onDone();
+    });
+  }
+
+ private:
+  void deliverLater(std::function<void(const Observer<T>&)> deliver) {
+    if (listeners_.empty()) return;
+    scheduler_->post([alive = listeners_.handle(), recipients = listeners_.snapshot(), deliver = std::move(deliver)] {
+      if (alive.expired()) return;
+      for (const auto& entry : recipients)
+        if (entry->active) deliver(entry->observer);
+    });
+  }
+
+  Scheduler* scheduler_;
+  detail::BroadcastListeners<T> listeners_;
 };
 
 }  // namespace tk

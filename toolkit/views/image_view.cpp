@@ -22,15 +22,25 @@ std::optional<QImage> decodeImage(const QByteArray& bytes, const ImageLimits& li
   return image;
 }
 
-std::optional<RgbaImage> decodeRgba(const QByteArray& bytes, const ImageLimits& limits) {
+namespace {
+std::optional<RgbaImage> decodeAs(const QByteArray& bytes, const ImageLimits& limits, QImage::Format format) {
   auto image = decodeImage(bytes, limits);
   if (!image) return std::nullopt;
-  const QImage rgba = image->convertToFormat(QImage::Format_RGBA8888);
+  const QImage rgba = image->convertToFormat(format);
   RgbaImage out{rgba.width(), rgba.height(), {}};
   out.bytes.resize(std::size_t(out.width) * std::size_t(out.height) * 4);
   for (int y = 0; y < out.height; ++y)
     std::memcpy(out.bytes.data() + std::size_t(y) * out.width * 4, rgba.constScanLine(y), std::size_t(out.width) * 4);
   return out;
+}
+}  // namespace
+
+std::optional<RgbaImage> decodeRgba(const QByteArray& bytes, const ImageLimits& limits) {
+  return decodeAs(bytes, limits, QImage::Format_RGBA8888);
+}
+
+std::optional<RgbaImage> decodePremultipliedRgba(const QByteArray& bytes, const ImageLimits& limits) {
+  return decodeAs(bytes, limits, QImage::Format_RGBA8888_Premultiplied);
 }
 
 std::shared_ptr<Image> Image::fromBytes(const QByteArray& bytes, std::optional<double> width,

@@ -21,13 +21,16 @@ struct ImageLimits {
 // limit, images over the pixel limit and undecodable data give nothing.
 std::optional<QImage> decodeImage(const QByteArray& bytes, const ImageLimits& limits = {});
 
-// Pixels as bytes R, G, B, A (not premultiplied), row after row.
+// Pixels as bytes R, G, B, A, row after row; decodeRgba gives straight alpha.
 struct RgbaImage {
   int width{0};
   int height{0};
   std::vector<std::uint8_t> bytes;  // width * height * 4
 };
 std::optional<RgbaImage> decodeRgba(const QByteArray& bytes, const ImageLimits& limits = {});
+// The same pixels with each colour channel premultiplied by alpha, as a
+// platform's raw export gives them. Safe to call off the loop.
+std::optional<RgbaImage> decodePremultipliedRgba(const QByteArray& bytes, const ImageLimits& limits = {});
 
 enum class BoxFit { fill, contain, cover };
 

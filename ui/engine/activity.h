@@ -48,6 +48,7 @@ struct HoldCueStyle {
 };
 
 // Ids of the activities the shell has rules of its own for.
+inline constexpr const char* kNowPlayingActivityId = "now-playing";
 inline constexpr const char* kCallActivityId = "call";  // every call pill, live or ended
 inline constexpr const char* kScreenshotActivityId = "screenshot";
 inline constexpr const char* kShelfActivityId = "shelf";

@@ -143,8 +143,9 @@ class OrbelShellState final : public tk::State<OrbelShell>, public ShellLifecycl
         tree, [this](const tk::PointerDetails&) { core_->lifecycle().handleHoverEnter(); },
         [this](const tk::PointerDetails&) { core_->lifecycle().handleHoverExit(); });
     // The expanded pill's key rules (Space over now playing) answer here.
-    return tk::make<tk::Focus>(tree, &focusNode_,
-                               [](tk::FocusNode&, const tk::KeyEvent&) { return tk::KeyEventResult::ignored; });
+    return tk::make<tk::Focus>(tree, &focusNode_, [this](tk::FocusNode&, const tk::KeyEvent& event) {
+      return core_->handleKeyEvent(event) ? tk::KeyEventResult::handled : tk::KeyEventResult::ignored;
+    });
   }
 
  private:

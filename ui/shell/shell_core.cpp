@@ -2,14 +2,22 @@
 
 #include <algorithm>
 
+#include "channels/now_playing_keys.h"
+
+#include "ui/providers/audio_route_provider.h"
 #include "ui/providers/call_provider.h"
 #include "ui/providers/call_simulator.h"
+#include "ui/providers/now_playing_provider.h"
 #include "ui/shell/orbel_window_channel.h"
 
 namespace ui {
 
 ShellCore::ShellCore(ShellLifecycleDelegate& delegate, tk::Scheduler& scheduler)
-    : delegate_(delegate), scheduler_(scheduler), stack_(scheduler), lifecycle_(stack_, delegate, scheduler) {}
+    : delegate_(delegate),
+      scheduler_(scheduler),
+      stack_(scheduler),
+      lifecycle_(stack_, delegate, scheduler),
+      lockCard_(scheduler) {}
 
 ShellCore::~ShellCore() { dispose(); }
 
@@ -32,7 +40,8 @@ void ShellCore::start() {
   OrbelWindowChannel::ensureDispatcherInstalled();
   OrbelWindowChannel::setOutsideClickCallback([this] { lifecycle_.handleOutsideClick(); });
   OrbelWindowChannel::setScreenChangedCallback([this](const NotchGeometry& g) { lifecycle_.handleScreenChange(g); });
-  // 3. The now-playing provider's media-key handler is installed here.
+  // 3.
+  NowPlayingProvider::setMediaKeyHandler([this](const std::string&) { handleMediaKey(); });
   // 4.
   bootstrap();
 }
@@ -71,11 +80,22 @@ void ShellCore::retryGeometryLater() {
 void ShellCore::subscribeStreams() {
   if (subscribed_) return;
   subscribed_ = true;
-  // The lock-card bridge starts here, then the streams subscribe in this
+  // The lock-card bridge starts first, then the streams subscribe in this
   // order: now playing, audio route, battery, Bluetooth battery, Bluetooth
   // classic, calls, microphone, camera, screen capture, clock, Wi-Fi,
   // weather, downloads, calamity alerts, shelf, screenshot. The streams
-  // before the calls go above this line, the rest below the simulator.
+  // before the calls go above the calls, the rest below the simulator.
+  lockCard_.start();
+  nowPlayingEvents_ = NowPlayingProvider::updates().listen([this](const std::optional<NowPlayingSnapshot>& snapshot) {
+    nowPlaying_ = snapshot;
+    lockCard_.nowPlaying(snapshot);
+    refreshDashboardTasks();
+  });
+  audioRouteEvents_ = AudioRouteProvider::updates().listen([this](const std::optional<AudioRouteSnapshot>& route) {
+    audioRoute_ = route;
+    lockCard_.audioRoute(route);
+    refreshDashboardTasks();
+  });
 
   // Calls: the dashboard's task refresh becomes the controller's change callback.
   CallPillController& controller = calls();
@@ -101,6 +121,28 @@ void ShellCore::onStackChanged() {
   lifecycle_.stackChanged();
 }
 
+void ShellCore::refreshDashboardTasks() {
+  // The dashboard's task list is rebuilt here once the dashboard exists.
+}
+
+bool ShellCore::nowPlayingOnTop() const {
+  const auto top = stack_.top();
+  return top && top->id == kNowPlayingActivityId;
+}
+
+void ShellCore::handleMediaKey() {
+  if (disposed_) return;
+  if (nowPlayingOnTop() && lifecycle_.isExpanded()) lifecycle_.startAutoCollapseTimer();
+}
+
+bool ShellCore::handleKeyEvent(const tk::KeyEvent& event) {
+  constexpr int kSpaceKey = 32;
+  if (disposed_ || event.kind != tk::KeyEvent::Kind::down || event.key != kSpaceKey || !nowPlayingOnTop()) return false;
+  (void)NowPlayingProvider::send(now_playing::kCommandToggle);
+  lifecycle_.startAutoCollapseTimer();
+  return true;
+}
+
 void ShellCore::trackAlertDeadline() {
   auto top = stack_.top();
   alertDeadline_ = top ? stack_.deadlineOf(top->id) : std::nullopt;
@@ -117,10 +159,14 @@ void ShellCore::dispose() {
   if (started_) {
     OrbelWindowChannel::setOutsideClickCallback(nullptr);
     OrbelWindowChannel::setScreenChangedCallback(nullptr);
+    NowPlayingProvider::setMediaKeyHandler(nullptr);
   }
   callEvents_.cancel();
   geometryRetry_.cancel();
   lifecycle_.dispose();
+  nowPlayingEvents_.cancel();
+  audioRouteEvents_.cancel();
+  lockCard_.dispose();
 }
 
 }  // namespace ui

@@ -3,10 +3,14 @@
 #include <memory>
 #include <optional>
 
+#include "toolkit/engine/root_view.h"
 #include "toolkit/scheduling/scheduler.h"
 #include "toolkit/foundation/stream.h"
 #include "ui/engine/activity_stack.h"
+#include "ui/providers/audio_route_values.h"
 #include "ui/providers/call_pill_controller.h"
+#include "ui/providers/lock_card_bridge.h"
+#include "ui/providers/now_playing_snapshot.h"
 #include "ui/shell/shell_lifecycle.h"
 
 namespace ui {
@@ -43,6 +47,14 @@ class ShellCore final {
   CallPillController& calls();
   const CallPillController* callsIfMade() const { return calls_.get(); }
 
+  // The latest arbitrated now playing and audio route, once subscribed.
+  const std::optional<NowPlayingSnapshot>& nowPlaying() const { return nowPlaying_; }
+  const std::optional<AudioRouteSnapshot>& audioRoute() const { return audioRoute_; }
+
+  // The expanded pill's key rule: a Space press over now playing toggles
+  // playback and restarts the auto-collapse countdown. True when handled.
+  bool handleKeyEvent(const tk::KeyEvent& event);
+
   // The top activity's running countdown deadline, taken at every stack change.
   std::optional<tk::WallTime> alertDeadline() const { return alertDeadline_; }
   // True once the streams are subscribed (the bootstrap got its geometry).
@@ -54,16 +66,24 @@ class ShellCore final {
   void retryGeometryLater();
   void subscribeStreams();
   void trackAlertDeadline();
+  void handleMediaKey();
+  void refreshDashboardTasks();
+  bool nowPlayingOnTop() const;
 
   ShellLifecycleDelegate& delegate_;
   tk::Scheduler& scheduler_;
   ActivityStack stack_;
   ShellLifecycle lifecycle_;
   std::unique_ptr<CallPillController> calls_;
+  LockCardBridge lockCard_;
 
   std::optional<tk::WallTime> alertDeadline_;
   std::optional<ActivityStack::ListenerId> stackListener_;
   tk::Subscription callEvents_;
+  std::optional<NowPlayingSnapshot> nowPlaying_;
+  std::optional<AudioRouteSnapshot> audioRoute_;
+  tk::Subscription nowPlayingEvents_;
+  tk::Subscription audioRouteEvents_;
   tk::Timer geometryRetry_;
   tk::Duration nextGeometryRetry_{kFirstGeometryRetry};
   bool started_{false};

@@ -196,6 +196,20 @@ TEST(ImageTest, DecodesWithinLimitsAndRefusesTheRest) {
   EXPECT_FALSE(tk::decodeImage(good, {.maxBytes = good.size() - 1}).has_value());
 }
 
+TEST(ImageTest, PremultipliedExportScalesColourByAlpha) {
+  const QByteArray halfRed = png(2, 1, QColor(255, 0, 0, 128));
+  const auto premultiplied = tk::decodePremultipliedRgba(halfRed);
+  ASSERT_TRUE(premultiplied.has_value());
+  EXPECT_EQ(premultiplied->width, 2);
+  ASSERT_EQ(premultiplied->bytes.size(), 8u);
+  EXPECT_EQ(premultiplied->bytes[0], 128);
+  EXPECT_EQ(premultiplied->bytes[1], 0);
+  EXPECT_EQ(premultiplied->bytes[3], 128);
+  EXPECT_EQ(tk::decodeRgba(halfRed)->bytes[0], 255);
+  EXPECT_FALSE(tk::decodePremultipliedRgba(QByteArray("not an image")).has_value());
+  EXPECT_FALSE(tk::decodePremultipliedRgba(halfRed, {.maxPixels = 1}).has_value());
+}
+
 TEST(ImageTest, ImageViewCoversItsBoxAndBadBytesPaintNothing) {
   tk::ViewTester tester;
   tester.pumpView(make<tk::Row>(V{tk::Image::fromBytes(png(10, 20, Qt::red), 40.0, 40.0, tk::BoxFit::cover),
