@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "toolkit/views/layout_views.h"
 #include "toolkit/views/paint_views.h"
 
 namespace ui {
@@ -120,6 +121,27 @@ TaskGlyph glyphForTask(DashboardTaskKind kind) {
     case DashboardTaskKind::call: return {tk::IconFont::material, "videocam"};
   }
   return {tk::IconFont::material, "music_note"};
+}
+
+tk::ViewPtr buildTaskTile(const DashboardTaskPtr& task, TileSize size, const DashboardActionsPtr& actions,
+                          double width) {
+  (void)actions;
+  if (!task) return nullptr;
+  (void)size;
+  (void)width;
+  return nullptr;
+}
+
+tk::ViewPtr buildTaskChip(const DashboardTaskPtr& task, bool wideNowPlaying) {
+  (void)wideNowPlaying;
+  if (!task) return nullptr;
+  return nullptr;
+}
+
+tk::ViewPtr buildCollapsedPrimary(const DashboardTaskPtr& task, double width) {
+  if (!task) return nullptr;
+  if (task->kind() == DashboardTaskKind::nowPlaying) return tk::make<tk::SizedBox>(width, 41.0);
+  return nullptr;
 }
 
 }  // namespace ui

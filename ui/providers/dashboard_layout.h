@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "toolkit/views/icon.h"
+#include "toolkit/views/view.h"
 #include "ui/providers/dashboard_tasks.h"
 
 namespace ui {
@@ -72,5 +73,12 @@ struct TaskGlyph {
   QString name;
 };
 TaskGlyph glyphForTask(DashboardTaskKind kind);
+
+// The views of a task, from the tile files by the task's class; null for a
+// class none of them knows. A tile fills exactly `width` by its size's
+// height; a chip and a collapsed primary fit the 41 pt pill row.
+tk::ViewPtr buildTaskTile(const DashboardTaskPtr& task, TileSize size, const DashboardActionsPtr& actions, double width);
+tk::ViewPtr buildTaskChip(const DashboardTaskPtr& task, bool wideNowPlaying = false);
+tk::ViewPtr buildCollapsedPrimary(const DashboardTaskPtr& task, double width);
 
 }  // namespace ui

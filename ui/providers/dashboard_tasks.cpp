@@ -4,6 +4,20 @@
 
 namespace ui {
 
+const std::shared_ptr<const DashboardActions>& DashboardActions::none() {
+  static const auto shared = std::make_shared<const DashboardActions>(DashboardActions{
+      .startAutoCollapse = [] {},
+      .pauseTimer = [](const TimerTask&) {},
+      .resumeTimer = [](const TimerTask&) {},
+      .cancelTimer = [](const TimerTask&) {},
+      .hoverDone = [](const DownloadDoneTask&, bool) {},
+      .dismissDone = [](const DownloadDoneTask&) {},
+      .focusTask = [](const DashboardTask&, QRectF) {},
+      .callTileAction = [](const CallTask&, CallAction) {},
+  });
+  return shared;
+}
+
 DashboardTasks sortTasks(const DashboardTasks& tasks, tk::WallTime now) {
   struct Ranked {
     int rank;

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QRectF>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "toolkit/scheduling/scheduler.h"
 #include "ui/providers/call_provider.h"
+#include "ui/providers/now_playing_snapshot.h"
 
 namespace ui {
 
@@ -37,6 +40,17 @@ class DashboardTask {
 using DashboardTaskPtr = std::shared_ptr<const DashboardTask>;
 using DashboardTasks = std::vector<DashboardTaskPtr>;
 
+// What the desktop is playing.
+class NowPlayingTask final : public DashboardTask {
+ public:
+  NowPlayingTask(tk::WallTime seen, NowPlayingSnapshot snapshot) : DashboardTask(seen), snapshot(std::move(snapshot)) {}
+  std::string id() const override { return "now-playing"; }
+  DashboardTaskKind kind() const override { return DashboardTaskKind::nowPlaying; }
+  int rank(tk::WallTime) const override { return 3; }
+
+  const NowPlayingSnapshot snapshot;
+};
+
 // A live or ended call.
 class CallTask final : public DashboardTask {
  public:
@@ -47,6 +61,28 @@ class CallTask final : public DashboardTask {
 
   const CallEvent event;
 };
+
+class TimerTask;
+class DownloadDoneTask;
+
+// The shell's callbacks through which the dashboard's tiles act. Immutable.
+struct DashboardActions {
+  // Restarts the pill's auto-collapse timer.
+  std::function<void()> startAutoCollapse;
+  std::function<void(const TimerTask&)> pauseTimer;
+  std::function<void(const TimerTask&)> resumeTimer;
+  std::function<void(const TimerTask&)> cancelTimer;
+  // Holds a finished download's removal countdown while hovered.
+  std::function<void(const DownloadDoneTask&, bool hovering)> hoverDone;
+  std::function<void(const DownloadDoneTask&)> dismissDone;
+  // Opens the task's own view; `slot` is its tile's rectangle on the dashboard.
+  std::function<void(const DashboardTask&, QRectF slot)> focusTask;
+  std::function<void(const CallTask&, CallAction)> callTileAction;
+
+  // The one shared instance whose callbacks do nothing.
+  static const std::shared_ptr<const DashboardActions>& none();
+};
+using DashboardActionsPtr = std::shared_ptr<const DashboardActions>;
 
 // A new list ordered by rank, the later `seen` first among equal ranks; other
 // ties keep the given order. Each task's rank is read once, against `now`,
