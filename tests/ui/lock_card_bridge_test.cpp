@@ -127,7 +127,9 @@ TEST_F(LockCardBridgeTest, ArtworkCrossesOnlyWhenTheTrackOrThePictureChanges) {
     const tk::Value& map = last();
     EXPECT_EQ(has(map, "artwork"), step.artwork) << step.name;
     EXPECT_EQ(has(map, "clearArtwork"), step.clearArtwork) << step.name;
-    if (!step.snapshot) EXPECT_EQ(map, kHidden) << step.name;
+    if (!step.snapshot) {
+      EXPECT_EQ(map, kHidden) << step.name;
+    }
   }
   EXPECT_EQ(updates().size(), steps.size());
   // A route change with a snapshot held pushes once more.
