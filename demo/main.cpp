@@ -56,10 +56,18 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The file sources work in folders of the demo's own, which go with it.
+  QTemporaryDir userRoot;
+  if (!userRoot.isValid()) {
+    std::cerr << "no folder for the demo's files: " << userRoot.errorString().toStdString() << "\n";
+    return 1;
+  }
+
   tk::Scheduler& scheduler = tk::Scheduler::instance();
   runner::DesktopPlatform desktop(app, scheduler, logTool);
   // The demo's battery is the world's, not the machine's.
   platform::SimulatedPowerSources& powerSources = desktop.simulatePowerSources();
+  desktop.setUserFolders(platform::UserFolders::under(userRoot.path().toStdString()));
   // The host finds the world's player through the demo's own adapter folder.
   demo::DemoPlayer player(scheduler, desktop.logger());
   runner::PlatformServices services = desktop.services();
@@ -76,8 +84,10 @@ int main(int argc, char** argv) {
                     desktop.runningApplications(), desktop.accessibility(), systemLog,
                     clockApp,
                     powerSources,               desktop.wifiClient(),        desktop.locationServices(),
-                    feedServer,                 desktop.bluetoothLE(),       desktop.bluetoothClassic()};
+                    feedServer,                 desktop.bluetoothLE(),       desktop.bluetoothClassic(),
+                    desktop.userFolders(),      desktop.transferProgress(), desktop.screenCaptureQuery()};
   demo::setUpNowPlayingWorld(world);
+  demo::setUpFileSourcesWorld(world);
   demo::addAllFacts(script, world);
   script.start();
 

@@ -320,6 +320,7 @@ void addAllFacts(WorldScript& script, World& world) {
   addClockFacts(script, world);
   addStatusFacts(script, world);
   addMediaSessionFacts(script, world);
+  addFileSourceFacts(script, world);
 }
 
 }  // namespace demo

@@ -7,6 +7,9 @@
 #include "demo/demo_player.h"
 #include "macos/Runner/MainPanelWindow.h"
 #include "platform/applications/accessibility.h"
+#include "platform/files/screen_capture_query.h"
+#include "platform/files/transfer_progress.h"
+#include "platform/files/user_folders.h"
 #include "platform/processes/logger.h"
 #include "platform/windows/mouse_monitor.h"
 #include "platform/processes/process_paths.h"
@@ -76,6 +79,11 @@ struct World {
   platform::CannedHttpServer& feedServer;
   platform::SimulatedBluetoothLE& bluetoothLE;
   platform::SimulatedBluetoothClassic& bluetoothClassic;
+  // Native file sources: the demo's own folders (never the user's), the
+  // transfers other programs publish and the screen-capture index.
+  const platform::UserFolders& userFolders;
+  platform::SimulatedTransferProgressHub& transferProgress;
+  platform::SimulatedScreenCaptureQuery& screenCaptureQuery;
 };
 
 // The host's own facts: presses on the desktop and on the panel.
@@ -101,6 +109,13 @@ void addStatusFacts(WorldScript& script, World& world);
 // track without artwork, a podcast app takes the session with a paused episode while the player still sounds, the
 // player falls silent, and the podcast app plays its episode.
 void addMediaSessionFacts(WorldScript& script, World& world);
+// The demo's folders and a browser profile whose download history names the
+// file of its unconfirmed download.
+void setUpFileSourcesWorld(World& world);
+// A file and later a sentence dropped on the panel; a browser download
+// growing in Downloads that takes its final name when it ends, beside a
+// paused transfer; a screenshot saved and reported by the index.
+void addFileSourceFacts(WorldScript& script, World& world);
 // Every fact of the demo, in order of the sources.
 void addAllFacts(WorldScript& script, World& world);
 

@@ -22,8 +22,6 @@ class CallIconProvider final {
 
   // The icon of the installed app with that identifier, or none.
   std::optional<tk::Bytes> png(const std::string& bundleId);
-  // `image` drawn over the whole of a transparent `pixels` square, as PNG.
-  static std::optional<tk::Bytes> pngData(const QImage& image, int pixels);
 
  private:
   const platform::RunningApplications& applications_;

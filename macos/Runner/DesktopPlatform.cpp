@@ -15,6 +15,8 @@ DesktopPlatform::DesktopPlatform(QApplication& app, tk::Scheduler& scheduler,
       locationServices_(scheduler),
       httpClient_(scheduler),
       bluetoothLE_(scheduler),
+      userFolders_(platform::UserFolders::standard()),
+      screenCaptureQuery_(scheduler),
       systemLogTool_(systemLogTool) {
   wifiClient_.setHasInterface(false);
 }
@@ -51,6 +53,11 @@ PlatformServices DesktopPlatform::services() {
       .httpClient = httpClient_,
       .bluetoothLE = bluetoothLE_,
       .bluetoothClassic = bluetoothClassic_,
+      .userFolders = userFolders_,
+      .volumes = volumes_,
+      .transferProgress = transferProgress_,
+      .screenCaptureQuery = screenCaptureQuery_,
+      .fileViewer = fileViewer_,
       .preferences = preferences_,
       .resourcesFolder = NowPlayingAdapter::defaultResourcesFolder(),
   };

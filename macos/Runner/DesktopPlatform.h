@@ -16,6 +16,11 @@
 #include "platform/applications/running_applications.h"
 #include "platform/windows/screens.h"
 #include "platform/applications/script_runner.h"
+#include "platform/files/file_viewer.h"
+#include "platform/files/local_files.h"
+#include "platform/files/screen_capture_query.h"
+#include "platform/files/transfer_progress.h"
+#include "platform/files/user_folders.h"
 #include "platform/audio/simulated_core_audio.h"
 #include "platform/windows/status_bar.h"
 #include "platform/processes/system_log_tool.h"
@@ -71,6 +76,13 @@ class DesktopPlatform final {
   // From now on the host gets a simulated battery instead of the machine's
   // (the demo's world sets it); call before services().
   platform::SimulatedPowerSources& simulatePowerSources();
+  // The file sources: the session's own folders unless the demo gives its
+  // own; transfers, the screen-capture index and the file manager simulated.
+  void setUserFolders(platform::UserFolders folders) { userFolders_ = std::move(folders); }
+  const platform::UserFolders& userFolders() const { return userFolders_; }
+  platform::SimulatedTransferProgressHub& transferProgress() { return transferProgress_; }
+  platform::SimulatedScreenCaptureQuery& screenCaptureQuery() { return screenCaptureQuery_; }
+  platform::SimulatedFileViewer& fileViewer() { return fileViewer_; }
 
  private:
   tk::Scheduler& scheduler_;
@@ -100,6 +112,11 @@ class DesktopPlatform final {
   platform::QtHttpClient httpClient_;
   platform::SimulatedBluetoothLE bluetoothLE_;
   platform::SimulatedBluetoothClassic bluetoothClassic_;
+  platform::UserFolders userFolders_;
+  platform::Volumes volumes_;
+  platform::SimulatedTransferProgressHub transferProgress_;
+  platform::SimulatedScreenCaptureQuery screenCaptureQuery_;
+  platform::SimulatedFileViewer fileViewer_;
   platform::SimulatedPreferencesStore preferences_;
   const platform::SystemLogTool& systemLogTool_;
 };

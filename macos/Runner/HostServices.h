@@ -17,6 +17,11 @@
 #include "platform/applications/running_applications.h"
 #include "platform/windows/screens.h"
 #include "platform/applications/script_runner.h"
+#include "platform/files/file_viewer.h"
+#include "platform/files/local_files.h"
+#include "platform/files/screen_capture_query.h"
+#include "platform/files/transfer_progress.h"
+#include "platform/files/user_folders.h"
 #include "platform/windows/status_bar.h"
 #include "platform/processes/system_log_tool.h"
 #include "platform/windows/window_server.h"
@@ -67,6 +72,13 @@ struct PlatformServices {
   platform::HttpClient& httpClient;
   platform::BluetoothLE& bluetoothLE;
   platform::BluetoothClassic& bluetoothClassic;
+  // The native file sources: the user's folders, which volume a file is on,
+  // transfer publications, the screen-capture query and the file manager.
+  const platform::UserFolders& userFolders;
+  const platform::Volumes& volumes;
+  platform::TransferProgressHub& transferProgress;
+  platform::ScreenCaptureQuery& screenCaptureQuery;
+  platform::FileViewer& fileViewer;
   // Other applications' user defaults (the Clock app's, the screenshot
   // location) and the program's own.
   platform::PreferencesStore& preferences;

@@ -7,6 +7,7 @@
 #include "channels/bluetooth_battery_keys.h"
 #include "channels/bluetooth_classic_keys.h"
 #include "channels/calamity_alert_keys.h"
+#include "channels/screenshot_keys.h"
 #include "channels/weather_keys.h"
 #include "channels/wifi_connection_keys.h"
 #include "macos/Runner/OrbelSpace.h"
@@ -49,6 +50,11 @@ MainPanelWindow::MainPanelWindow(const HostServices& services, QString appLibrar
                       services_.feedAddresses.forecast),
       calamityAlertChannel_(services_.httpClient, services_.locationProvider, services_.scheduler,
                             services_.feedAddresses.earthquakes, services_.feedAddresses.disasters),
+      shelfChannel_(services_.scheduler, services_.panel, services_.userFolders, services_.volumes),
+      screenshotChannel_(services_.scheduler, services_.panel, services_.userFolders, services_.preferences,
+                         services_.screenCaptureQuery, services_.fileViewer),
+      downloadProgressChannel_(services_.scheduler, services_.userFolders, services_.transferProgress,
+                               services_.fileViewer),
       callActivityChannel_(CallActivityServices{services_.coreAudio, services_.processPaths,
                                                 services_.bundleIdentifiers, services_.runningApplications,
                                                 services_.accessibility, services_.scriptRunner,
@@ -131,9 +137,12 @@ void MainPanelWindow::registerSourceChannels(tk::BinaryMessenger& messenger) {
   // 16.
   tk::EventChannel(messenger, std::string(ui::calamity_alert::kUpdatesChannel))
       .setStreamHandler(&calamityAlertChannel_);
-  // 17. shelfChannel_.registerOn(messenger)
-  // 18. screenshotChannel_.registerOn(messenger), which starts watching at once
-  // 19. downloadProgressChannel_.registerOn(messenger)
+  // 17.
+  shelfChannel_.registerOn(messenger);
+  // 18. The catcher starts watching at once, not on listen.
+  screenshotChannel_.registerOn(messenger);
+  // 19.
+  downloadProgressChannel_.registerOn(messenger);
   // 20.
   callActivityChannel_.registerOn(messenger);
   // 21. lockCardChannel_.registerOn(messenger)
@@ -221,8 +230,8 @@ QStringList MainPanelWindow::acceptedDragTypes() {
 }
 
 platform::DragOperation MainPanelWindow::dragOperationFor(const platform::DraggingInfo& info) const {
-  // The panel's own screenshot dragged back over it is a copy:
-  // screenshotChannel's owns(info) goes here.
+  // The panel's own screenshot dragged back over it is a copy.
+  if (screenshotChannel_.owns(info)) return platform::DragOperation::copy;
   return info.carriesAnyOf(acceptedDragTypes()) ? platform::DragOperation::copy : platform::DragOperation::none;
 }
 
@@ -235,12 +244,13 @@ platform::DragOperation MainPanelWindow::draggingUpdated(const platform::Draggin
 }
 
 bool MainPanelWindow::performDragOperation(const platform::DraggingInfo& info) {
-  // 1. The panel's own screenshot dropped back deletes it: when
-  //    screenshotChannel owns(info), its clear("deleted") and true go here.
-  // 2. Everything else is the shelf's: shelfChannel's performDragOperation(info)
-  //    answers here. Until the shelf exists no drop is taken.
-  (void)info;
-  return false;
+  // 1. The panel's own screenshot dropped back deletes it.
+  if (screenshotChannel_.owns(info)) {
+    screenshotChannel_.clear(std::string(ui::screenshot::kReasonDeleted));
+    return true;
+  }
+  // 2. Everything else is the shelf's.
+  return shelfChannel_.performDragOperation(info);
 }
 
 }  // namespace runner

@@ -15,11 +15,14 @@
 #include "macos/Runner/CallActivityChannel.h"
 #include "macos/Runner/CameraActivityChannel.h"
 #include "macos/Runner/ClockActivityChannel.h"
+#include "macos/Runner/DownloadProgressChannel.h"
 #include "macos/Runner/HostServices.h"
 #include "macos/Runner/MicrophoneActivityChannel.h"
 #include "macos/Runner/NowPlayingChannel.h"
 #include "macos/Runner/OrbelWindowChannel.h"
 #include "macos/Runner/ScreenCaptureActivityChannel.h"
+#include "macos/Runner/ScreenshotChannel.h"
+#include "macos/Runner/ShelfChannel.h"
 #include "macos/Runner/WeatherChannel.h"
 #include "macos/Runner/WiFiConnectionChannel.h"
 #include "platform/windows/cubic_curve.h"
@@ -69,6 +72,9 @@ class MainPanelWindow final : public platform::DragDestination {
   // Empty until the panel wakes.
   tk::ViewController* hostViewController() const { return hostViewController_.get(); }
   CallActivityChannel& callActivityChannel() { return callActivityChannel_; }
+  ShelfChannel& shelfChannel() { return shelfChannel_; }
+  ScreenshotChannel& screenshotChannel() { return screenshotChannel_; }
+  DownloadProgressChannel& downloadProgressChannel() { return downloadProgressChannel_; }
 
   // The types a drop on the panel may carry.
   static QStringList acceptedDragTypes();
@@ -121,9 +127,12 @@ class MainPanelWindow final : public platform::DragDestination {
   WeatherChannel weatherChannel_;
   // 13. "marovell/calamity-alert/updates"
   CalamityAlertChannel calamityAlertChannel_;
-  // 14. shelfChannel               "marovell/shelf/updates", "marovell/shelf/control"
-  // 15. screenshotChannel          "marovell/screenshot/updates", "marovell/screenshot/control"
-  // 16. downloadProgressChannel    "marovell/downloads/updates", "marovell/downloads/control"
+  // 14. "marovell/shelf/updates", "marovell/shelf/control"
+  ShelfChannel shelfChannel_;
+  // 15. "marovell/screenshot/updates", "marovell/screenshot/control"
+  ScreenshotChannel screenshotChannel_;
+  // 16. "marovell/downloads/updates", "marovell/downloads/control"
+  DownloadProgressChannel downloadProgressChannel_;
   // 17. "marovell/call-activity/updates", "marovell/call-activity/control"
   CallActivityChannel callActivityChannel_;
   // 18. lockCardChannel            "marovell/lock-card"

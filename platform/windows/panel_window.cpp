@@ -40,4 +40,40 @@ bool SimulatedPanelWindow::simulateDrop(const DraggingInfo& info) {
   return destination_->performDragOperation(info);
 }
 
+bool SimulatedPanelWindow::beginDragOut(DragOutItem item, QObject* source, DragOutHandlers handlers) {
+  if (content_ == nullptr || !currentEvent_ || dragOut_) return false;
+  dragOut_ = DragOut{std::move(item), source, std::move(handlers)};
+  ++dragOutCount_;
+  return true;
+}
+
+DraggingInfo SimulatedPanelWindow::dragOutInfo() const {
+  DraggingInfo info;
+  if (!dragOut_) return info;
+  if (dragOut_->item.file) info.types.push_back(kFileUrlType);
+  if (!dragOut_->item.rtf.isEmpty()) info.types.push_back(kRtfType);
+  if (!dragOut_->item.html.isEmpty()) info.types.push_back(kHtmlType);
+  if (!dragOut_->item.file) info.types.push_back(kStringType);
+  info.source = dragOut_->source;
+  return info;
+}
+
+void SimulatedPanelWindow::simulateDragOutMoved(bool inside) {
+  if (dragOut_ && dragOut_->handlers.movedInOrOut) dragOut_->handlers.movedInOrOut(inside);
+}
+
+bool SimulatedPanelWindow::simulateDragOutDroppedOnPanel() {
+  if (!dragOut_) return false;
+  const bool taken = simulateDrop(dragOutInfo());
+  simulateDragOutEnded(taken ? DragOperation::copy : DragOperation::none);
+  return taken;
+}
+
+void SimulatedPanelWindow::simulateDragOutEnded(DragOperation operation) {
+  if (!dragOut_) return;
+  auto ended = std::move(dragOut_->handlers.ended);
+  dragOut_.reset();
+  if (ended) ended(operation);
+}
+
 }  // namespace platform

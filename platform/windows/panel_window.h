@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QByteArray>
+#include <QImage>
 #include <QRectF>
+#include <QSizeF>
 #include <QStringList>
+#include <filesystem>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -11,6 +15,7 @@
 #include "platform/windows/frame_animator.h"
 #include "toolkit/scheduling/scheduler.h"
 
+class QObject;
 class QWidget;
 
 namespace platform {
@@ -42,6 +47,26 @@ struct PanelConfiguration {
   unsigned collectionBehavior{0};
 
   bool operator==(const PanelConfiguration&) const = default;
+};
+
+// One item dragged out of the panel into another place: a file, or a text
+// with the rich forms it came with.
+struct DragOutItem {
+  std::optional<std::filesystem::path> file;
+  QString text;
+  QByteArray rtf;
+  QByteArray html;
+  QImage image;
+  QSizeF frameSize;
+};
+
+// What the panel reports of a drag-out it began, on the loop.
+struct DragOutHandlers {
+  // The pointer entered (true) or left (false) the panel's frame.
+  std::function<void(bool inside)> movedInOrOut;
+  // The drag ended: copy when another place (the panel itself included) took
+  // the item, none when it was refused or cancelled.
+  std::function<void(DragOperation)> ended;
 };
 
 // A borderless panel that floats above other windows without taking the
@@ -81,6 +106,16 @@ class PanelWindow {
   virtual void registerForDraggedTypes(const QStringList& types) = 0;
   // The destination is borrowed; nullptr removes it.
   virtual void setDragDestination(DragDestination* destination) = 0;
+
+  // Whether an input event is under way that a drag could start from: a
+  // pointer button is held.
+  virtual bool hasCurrentEvent() const = 0;
+  // Drags `item` out from the content view, offering copy only. `source`
+  // (borrowed, kept alive by the caller) is what drags over the panel name as
+  // their source. False, with nothing begun, when there is no content view or
+  // no current event; otherwise the handlers follow on the loop, `ended`
+  // exactly once.
+  virtual bool beginDragOut(DragOutItem item, QObject* source, DragOutHandlers handlers) = 0;
 };
 
 // A panel with no window behind it, whose state tests read and set directly.
@@ -113,6 +148,8 @@ class SimulatedPanelWindow final : public PanelWindow {
   std::int64_t windowNumber() const override { return visible_ ? windowNumber_ : 0; }
   void registerForDraggedTypes(const QStringList& types) override { draggedTypes_ = types; }
   void setDragDestination(DragDestination* destination) override { destination_ = destination; }
+  bool hasCurrentEvent() const override { return currentEvent_; }
+  bool beginDragOut(DragOutItem item, QObject* source, DragOutHandlers handlers) override;
 
   // What tests look at.
   const std::optional<Animation>& lastAnimation() const { return lastAnimation_; }
@@ -129,6 +166,23 @@ class SimulatedPanelWindow final : public PanelWindow {
   DragOperation simulateDragEntered(const DraggingInfo& info);
   bool simulateDrop(const DraggingInfo& info);
 
+  // A drag-out the panel began, which tests move and end.
+  struct DragOut {
+    DragOutItem item;
+    QObject* source{nullptr};
+    DragOutHandlers handlers;
+  };
+  // Whether a pointer button is held (default true).
+  void setCurrentEvent(bool held) { currentEvent_ = held; }
+  const std::optional<DragOut>& dragOut() const { return dragOut_; }
+  int dragOutCount() const { return dragOutCount_; }
+  // What the running drag-out looks like to a destination under it.
+  DraggingInfo dragOutInfo() const;
+  void simulateDragOutMoved(bool inside);
+  // Drops the running drag-out on the panel itself, then ends it with copy.
+  bool simulateDragOutDroppedOnPanel();
+  void simulateDragOutEnded(DragOperation operation);
+
  private:
   QRectF frame_;
   PanelConfiguration configuration_;
@@ -139,6 +193,9 @@ class SimulatedPanelWindow final : public PanelWindow {
   std::int64_t windowNumber_{1};
   QStringList draggedTypes_;
   DragDestination* destination_{nullptr};
+  bool currentEvent_{true};
+  std::optional<DragOut> dragOut_;
+  int dragOutCount_{0};
   std::optional<Animation> lastAnimation_;
   int makeKeyCount_{0};
   int resignKeyCount_{0};

@@ -1,7 +1,13 @@
 #include "platform/windows/qt_panel_window.h"
 
 #include <QApplication>
+#include <QDrag>
 #include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPixmap>
+#include <QUrl>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QPointer>
@@ -43,16 +49,33 @@ class QtPanelWindow::Widget final : public QWidget {
   // Guarded: the view may be destroyed by its owner while installed.
   QPointer<QWidget> content;
 
+  // The drag-out under way, whose moves over the panel are reported.
+  QObject* dragOutSource{nullptr};
+  DragOutHandlers dragOutHandlers;
+  bool dragOutInside{false};
+
   bool mayBecomeKey() const { return keyPolicy && keyPolicy(); }
+
+  void reportDragOutInside(bool inside) {
+    if (dragOutSource == nullptr || inside == dragOutInside) return;
+    dragOutInside = inside;
+    if (dragOutHandlers.movedInOrOut) dragOutHandlers.movedInOrOut(inside);
+  }
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override {
+    if (dragOutSource != nullptr && event->source() == dragOutSource) reportDragOutInside(true);
     answer(event,
            [this](const DraggingInfo& info) { return destination->draggingEntered(info) == DragOperation::copy; });
   }
   void dragMoveEvent(QDragMoveEvent* event) override {
+    if (dragOutSource != nullptr && event->source() == dragOutSource) reportDragOutInside(true);
     answer(event,
            [this](const DraggingInfo& info) { return destination->draggingUpdated(info) == DragOperation::copy; });
+  }
+  void dragLeaveEvent(QDragLeaveEvent* event) override {
+    reportDragOutInside(false);
+    QWidget::dragLeaveEvent(event);
   }
   void dropEvent(QDropEvent* event) override {
     answer(event, [this](const DraggingInfo& info) { return destination->performDragOperation(info); });
@@ -83,7 +106,9 @@ class QtPanelWindow::Widget final : public QWidget {
 };
 
 QtPanelWindow::QtPanelWindow(tk::Scheduler& scheduler)
-    : widget_(std::make_unique<Widget>()), animator_(scheduler, [this](const QRectF& frame) { applyFrame(frame); }) {
+    : widget_(std::make_unique<Widget>()),
+      animator_(scheduler, [this](const QRectF& frame) { applyFrame(frame); }),
+      scheduler_(scheduler) {
   frame_ = toBottomLeft(QRectF(widget_->geometry()), QtScreens::primaryGeometry());
 }
 
@@ -193,5 +218,52 @@ void QtPanelWindow::registerForDraggedTypes(const QStringList& types) {
 }
 
 void QtPanelWindow::setDragDestination(DragDestination* destination) { widget_->destination = destination; }
+
+bool QtPanelWindow::hasCurrentEvent() const { return QGuiApplication::mouseButtons() != Qt::NoButton; }
+
+bool QtPanelWindow::beginDragOut(DragOutItem item, QObject* source, DragOutHandlers handlers) {
+  if (widget_->content == nullptr || !hasCurrentEvent() || widget_->dragOutSource != nullptr || source == nullptr) {
+    return false;
+  }
+  widget_->dragOutSource = source;
+  widget_->dragOutHandlers = std::move(handlers);
+  widget_->dragOutInside = false;
+  // A drag runs a nested loop until it ends: it begins on a later turn, so
+  // the call that asked for it is answered first.
+  scheduler_.scheduleOnce(tk::Duration(0), lifeGuard_.guard([this, item = std::move(item), source]() mutable {
+    runDragOut(std::move(item), source);
+  }));
+  return true;
+}
+
+void QtPanelWindow::runDragOut(DragOutItem item, QObject* source) {
+  DragOperation operation = DragOperation::none;
+  // The button may have been let go meanwhile: then the drag ends unbegun.
+  if (widget_->content != nullptr && hasCurrentEvent()) {
+    auto* data = new QMimeData;
+    if (item.file) {
+      data->setUrls({QUrl::fromLocalFile(QString::fromStdString(item.file->string()))});
+    } else {
+      data->setText(item.text);
+      if (!item.rtf.isEmpty()) data->setData(QStringLiteral("text/rtf"), item.rtf);
+      if (!item.html.isEmpty()) data->setHtml(QString::fromUtf8(item.html));
+    }
+    auto* drag = new QDrag(source);
+    drag->setMimeData(data);
+    const QSize size = item.frameSize.toSize();
+    if (!item.image.isNull() && size.isValid() && !size.isEmpty()) {
+      drag->setPixmap(QPixmap::fromImage(item.image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    }
+    const std::weak_ptr<void> alive = lifeGuard_.handle();
+    const Qt::DropAction result = drag->exec(Qt::CopyAction, Qt::CopyAction);
+    if (alive.expired()) return;
+    if (result == Qt::CopyAction) operation = DragOperation::copy;
+  }
+  auto handlers = std::move(widget_->dragOutHandlers);
+  widget_->dragOutHandlers = {};
+  widget_->dragOutSource = nullptr;
+  widget_->dragOutInside = false;
+  if (handlers.ended) handlers.ended(operation);
+}
 
 }  // namespace platform

@@ -33,6 +33,8 @@ class QtPanelWindow final : public PanelWindow {
   std::int64_t windowNumber() const override;
   void registerForDraggedTypes(const QStringList& types) override;
   void setDragDestination(DragDestination* destination) override;
+  bool hasCurrentEvent() const override;
+  bool beginDragOut(DragOutItem item, QObject* source, DragOutHandlers handlers) override;
 
   // The top-level widget, for tests that look at the real window.
   QWidget& widget();
@@ -40,11 +42,15 @@ class QtPanelWindow final : public PanelWindow {
  private:
   class Widget;
   void applyFrame(const QRectF& frame);
+  void runDragOut(DragOutItem item, QObject* source);
 
   std::unique_ptr<Widget> widget_;
   PanelConfiguration configuration_;
   QRectF frame_;
   FrameAnimator animator_;
+  tk::Scheduler& scheduler_;
+  // Last: a drag-out begun on a later turn checks it first.
+  tk::LifeGuard lifeGuard_;
 };
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/windows/square_png.h"
+
 #include <QImage>
 
 #include <condition_variable>
@@ -280,7 +282,7 @@ TEST(CallIconProviderTest, RendersA96PixelPngOncePerApp) {
 
   applications.setFileIcon("/Applications/zoom.us.app", QImage());
   EXPECT_EQ(icons.png(kZoom), png);  // served from the cache
-  EXPECT_EQ(CallIconProvider::pngData(QImage(), 96), std::nullopt);
+  EXPECT_EQ(platform::squarePng(QImage(), 96), std::nullopt);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QMimeData>
 #include <optional>
 
@@ -162,15 +163,20 @@ TEST_F(MainPanelWindowTest, AnswersDragsByWhatTheyCarry) {
   }
 }
 
-TEST_F(MainPanelWindowTest, RefusesDropsWhileNoFileSourceTakesThem) {
+TEST_F(MainPanelWindowTest, HandsDropsToTheShelfAndRefusesWhatItCannotRead) {
   start();
   QMimeData text;
   text.setText("a note");
   DraggingInfo info;
   info.types = platform::pasteboardTypesOf(text);
   info.data = &text;
-  EXPECT_FALSE(panel.simulateDrop(info));
-  EXPECT_FALSE(host->panel().performDragOperation(info));
+  EXPECT_TRUE(panel.simulateDrop(info));
+
+  QMimeData image;
+  image.setImageData(QImage(4, 4, QImage::Format_ARGB32));
+  DraggingInfo imageInfo{platform::pasteboardTypesOf(image), nullptr, &image};
+  EXPECT_EQ(panel.simulateDragEntered(imageInfo), DragOperation::none);
+  EXPECT_FALSE(host->panel().performDragOperation(imageInfo));
 }
 
 TEST_F(MainPanelWindowTest, TerminatingStopsTheChildProcessesAndNothingElse) {

@@ -6,7 +6,14 @@
 #include <vector>
 
 #include "macos/Runner/MainInterface.h"
+#include <QTemporaryDir>
+
 #include "platform/audio/simulated_core_audio.h"
+#include "platform/files/file_viewer.h"
+#include "platform/files/local_files.h"
+#include "platform/files/screen_capture_query.h"
+#include "platform/files/transfer_progress.h"
+#include "platform/files/user_folders.h"
 #include "platform/preferences/preferences_store.h"
 #include "platform/test_qt_app.h"
 #include "temporary_system_log.h"
@@ -14,6 +21,22 @@
 #include "toolkit/channels/method_channel.h"
 
 namespace runner {
+
+// Volumes as the disk has them, except that one folder (and what is below
+// it) can be declared another volume, so the copy between volumes runs on
+// one disk.
+class SplitVolumes final : public platform::Volumes {
+ public:
+  std::optional<std::filesystem::path> otherVolume;
+
+  std::optional<std::uint64_t> volumeOf(const std::filesystem::path& path) const override {
+    const auto device = platform::Volumes::volumeOf(path);
+    if (!device || !otherVolume) return device;
+    const std::string text = path.lexically_normal().string();
+    const std::string other = otherVolume->lexically_normal().string();
+    return text.starts_with(other) ? *device + 1 : *device;
+  }
+};
 
 // The host on simulated platform modules and a system log of its own, on a
 // manual scheduler, with no UI layer loaded: the test plays the UI layer on
@@ -52,6 +75,11 @@ class SimulatedHost {
         .httpClient = httpClient,
         .bluetoothLE = bluetoothLE,
         .bluetoothClassic = bluetoothClassic,
+        .userFolders = userFolders,
+        .volumes = volumes,
+        .transferProgress = transferProgress,
+        .screenCaptureQuery = screenCaptureQuery,
+        .fileViewer = fileViewer,
         .preferences = preferences,
     };
   }
@@ -109,6 +137,13 @@ class SimulatedHost {
   platform::QtHttpClient httpClient{scheduler};
   platform::SimulatedBluetoothLE bluetoothLE{scheduler};
   platform::SimulatedBluetoothClassic bluetoothClassic;
+  // The file sources work in folders of the test's own, never the user's.
+  QTemporaryDir userRoot;
+  platform::UserFolders userFolders{platform::UserFolders::under(userRoot.path().toStdString())};
+  SplitVolumes volumes;
+  platform::SimulatedTransferProgressHub transferProgress;
+  platform::SimulatedScreenCaptureQuery screenCaptureQuery{scheduler};
+  platform::SimulatedFileViewer fileViewer;
   platform::SimulatedPreferencesStore preferences;
   testing_support::TemporarySystemLog systemLog;
   std::vector<tk::MethodCall> hostCalls;

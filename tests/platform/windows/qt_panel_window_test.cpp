@@ -155,3 +155,28 @@ TEST_F(QtPanelWindowTest, OnlyDragsOfRegisteredTypesReachTheDestination) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST_F(QtPanelWindowTest, BeginsNoDragOutWithoutContentOrAHeldButton) {
+  QObject source;
+  int ended = 0;
+  DragOutHandlers handlers;
+  handlers.ended = [&ended](DragOperation) { ++ended; };
+  DragOutItem item;
+  item.text = QStringLiteral("words");
+  // No content view to drag from.
+  EXPECT_FALSE(panel.beginDragOut(item, &source, handlers));
+  // Content, but no pointer button is held: no event to drag with.
+  QWidget content;
+  panel.setContentView(&content);
+  EXPECT_FALSE(panel.hasCurrentEvent());
+  EXPECT_FALSE(panel.beginDragOut(item, &source, handlers));
+  scheduler.advance(tk::seconds(1));
+  EXPECT_EQ(ended, 0);
+  panel.setContentView(nullptr);
+}
+
+}  // namespace
+}  // namespace platform
