@@ -321,6 +321,7 @@ void addAllFacts(WorldScript& script, World& world) {
   addStatusFacts(script, world);
   addMediaSessionFacts(script, world);
   addFileSourceFacts(script, world);
+  addDashboardFacts(script, world);
 }
 
 }  // namespace demo

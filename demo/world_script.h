@@ -116,6 +116,9 @@ void setUpFileSourcesWorld(World& world);
 // growing in Downloads that takes its final name when it ends, beside a
 // paused transfer; a screenshot saved and reported by the index.
 void addFileSourceFacts(WorldScript& script, World& world);
+// A second timer while the transfers run, so the dashboard holds more tasks
+// than it shows; the timer passes into its last minute among them.
+void addDashboardFacts(WorldScript& script, World& world);
 // Every fact of the demo, in order of the sources.
 void addAllFacts(WorldScript& script, World& world);
 

@@ -145,6 +145,13 @@ TEST(DashboardLayoutTest, EveryTaskGlyphResolvesInItsFont) {
     const auto glyph = glyphForTask(kind);
     EXPECT_TRUE(tk::iconGlyphExists(glyph.font, glyph.name)) << glyph.name.toStdString();
   }
+  // Every other glyph of the dashboard's rows, cards and tiles.
+  for (const char* name :
+       {"chevron_right", "skip_previous", "skip_next", "play_arrow", "pause", "stop", "close", "cloud_off", "alarm",
+        "alarm_off", "bolt", "wifi", "wifi_off", "bluetooth", "battery_full", "battery_charging_full", "copy_all",
+        "arrow_upward", "folder_zip", "swap_vert"}) {
+    EXPECT_TRUE(tk::iconGlyphExists(tk::IconFont::material, name)) << name;
+  }
 }
 
 }  // namespace
