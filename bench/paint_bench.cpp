@@ -1,15 +1,18 @@
-// Time to paint one frame of a representative expanded card: 360 x 136 at
+// Time to paint frames of a representative expanded card: 360 x 136 at
 // device pixel ratio 2, clipped to rounded corners, with several texts,
-// icons, a gradient disc and a blurred perimeter stroke.
+// icons, a gradient disc and a blurred perimeter stroke whose length moves
+// on every frame, as a running perimeter timer's does.
 #include <benchmark/benchmark.h>
 
 #include <QPainter>
 
+#include "toolkit/foundation/change_notifier.h"
 #include "toolkit/views/blur.h"
 #include "toolkit/views/icon.h"
 #include "toolkit/views/layout_views.h"
 #include "toolkit/views/paint_views.h"
 #include "toolkit/views/path_metrics.h"
+#include "toolkit/views/repaint_boundary.h"
 #include "toolkit/views/text.h"
 #include "toolkit/testing/view_tester.h"
 
@@ -18,23 +21,45 @@ namespace {
 using tk::make;
 using V = std::vector<tk::ViewPtr>;
 
-class GlowStroke final : public tk::CustomPainter {
- public:
-  void paint(QPainter& painter, QSizeF size) const override {
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(QPointF(3.5, 3.5), size - QSizeF(7, 7)), 20.5, 20.5);
-    const tk::PathMetrics metrics(outline);
-    const QPainterPath part = metrics.extract(metrics.length() * 0.2, metrics.length() * 0.8);
-    QPen pen(QColor(255, 255, 255, 46), 9, Qt::SolidLine, Qt::RoundCap);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    tk::paintBlurredStroke(painter, part, pen, 4);
-    pen.setWidthF(5);
-    pen.setColor(QColor(255, 255, 255, 158));
-    painter.strokePath(part, pen);
-  }
+constexpr QSizeF kCardSize{360, 136};
+constexpr double kRatio = 2.0;
+
+// The glowing stroke's extent, advanced by every frame.
+struct GlowProgress {
+  double share{0.6};
+  void advance() { share = share > 0.9 ? 0.3 : share + 0.001; }
 };
 
-tk::ViewPtr card() {
+QPainterPath glowPart(QSizeF size, double share) {
+  QPainterPath outline;
+  outline.addRoundedRect(QRectF(QPointF(3.5, 3.5), size - QSizeF(7, 7)), 20.5, 20.5);
+  const tk::PathMetrics metrics(outline);
+  const double half = metrics.length() * share / 2;
+  return metrics.extract(metrics.length() / 2 - half, metrics.length() / 2 + half);
+}
+
+void paintGlow(QPainter& painter, QSizeF size, double share) {
+  const QPainterPath part = glowPart(size, share);
+  QPen pen(QColor(255, 255, 255, 46), 9, Qt::SolidLine, Qt::RoundCap);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  tk::paintBlurredStroke(painter, part, pen, 4);
+  pen.setWidthF(5);
+  pen.setColor(QColor(255, 255, 255, 158));
+  tk::strokePath(painter, part, pen);
+}
+
+class GlowStroke final : public tk::CustomPainter {
+ public:
+  explicit GlowStroke(const GlowProgress& progress) : progress_(progress) {}
+  void paint(QPainter& painter, QSizeF size) const override { paintGlow(painter, size, progress_.share); }
+
+ private:
+  const GlowProgress& progress_;
+};
+
+// With `layers`, the content and the glow each sit in a repaint boundary, as
+// a view that moves on its own does.
+tk::ViewPtr card(const GlowProgress& progress, tk::Listenable& ticks, bool layers = false) {
   const tk::TextStyle title{.size = 15, .weight = 600, .color = Qt::white};
   const tk::TextStyle body{.size = 13, .weight = 500, .color = tk::argb(0xB3FFFFFF)};
   auto row = make<tk::Row>(V{
@@ -53,18 +78,37 @@ tk::ViewPtr card() {
                                 tk::MainAxisAlignment::spaceEvenly);
   auto content = make<tk::Padding>(tk::EdgeInsets::symmetric(18, 14),
                                    make<tk::Column>(V{row, make<tk::Spacer>(), controls, make<tk::Text>("1:02", body)}));
+  tk::ViewPtr glow = make<tk::CustomPaint>(std::make_shared<GlowStroke>(progress), nullptr, QSizeF(), &ticks);
+  tk::ViewPtr face = make<tk::ColoredBox>(Qt::black, content);
+  if (layers) {
+    face = make<tk::RepaintBoundary>(face);
+    glow = make<tk::RepaintBoundary>(glow);
+  }
   return make<tk::ClipRRect>(tk::BorderRadius::all(24),
-                             make<tk::Stack>(V{make<tk::ColoredBox>(Qt::black), content,
-                                               tk::Positioned::fill(make<tk::CustomPaint>(std::make_shared<GlowStroke>()))},
-                                             tk::Alignment::topLeft(), tk::StackFit::expand));
+                             make<tk::Stack>(V{face, tk::Positioned::fill(glow)}, tk::Alignment::topLeft(),
+                                             tk::StackFit::expand));
 }
 
-void BM_PaintExpandedCard(benchmark::State& state) {
+QImage deviceImage() {
+  QImage image((kCardSize * kRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(kRatio);
+  return image;
+}
+
+// Frames of the card, the glow moved before each as a tick of its own would:
+// its painter is marked, the frame runs, the root paints. Without layers the
+// whole card is painted again; with them only the glow's layer is, and the
+// rest comes from the layers.
+void paintCardFrames(benchmark::State& state, bool layers) {
+  GlowProgress progress;
+  tk::ChangeNotifier ticks;
   tk::ViewTester tester;
-  tester.pumpView(card(), {360, 136});
-  QImage image(720, 272, QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(2.0);
+  tester.pumpView(card(progress, ticks, layers), kCardSize);
+  QImage image = deviceImage();
   for (auto _ : state) {
+    progress.advance();
+    ticks.notifyListeners();
+    tester.root().drawFrame();
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
@@ -73,7 +117,40 @@ void BM_PaintExpandedCard(benchmark::State& state) {
     benchmark::DoNotOptimize(image.constBits());
   }
 }
+
+void BM_PaintExpandedCard(benchmark::State& state) { paintCardFrames(state, false); }
 BENCHMARK(BM_PaintExpandedCard)->Unit(benchmark::kMicrosecond);
+
+void BM_PaintGlowFrameOverLayers(benchmark::State& state) { paintCardFrames(state, true); }
+BENCHMARK(BM_PaintGlowFrameOverLayers)->Unit(benchmark::kMicrosecond);
+
+// The glow alone (the blurred stroke), moved on every frame.
+void BM_PaintGlow(benchmark::State& state) {
+  GlowProgress progress;
+  QImage image = deviceImage();
+  const QPen pen(QColor(255, 255, 255, 46), 9, Qt::SolidLine, Qt::RoundCap);
+  for (auto _ : state) {
+    progress.advance();
+    const QPainterPath part = glowPart(kCardSize, progress.share);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    tk::paintBlurredStroke(painter, part, pen, 4);
+    painter.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+BENCHMARK(BM_PaintGlow)->Unit(benchmark::kMicrosecond);
+
+// Making the glow's path, which the benchmarks above include.
+void BM_GlowPath(benchmark::State& state) {
+  GlowProgress progress;
+  for (auto _ : state) {
+    progress.advance();
+    benchmark::DoNotOptimize(glowPart(kCardSize, progress.share));
+  }
+}
+BENCHMARK(BM_GlowPath)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

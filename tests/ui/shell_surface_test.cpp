@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <map>
 
 #include "tests/ui/shell_test_host.h"
@@ -339,6 +340,47 @@ TEST_F(ShellSurfaceTest, ScreenshotWithALifetimeGetsThePerimeterTimer) {
   tester_.pump(300ms);
   EXPECT_NE(tester_.findOfType<PerimeterTimer>(), nullptr);
   EXPECT_GT(at({126, 37.5}).red(), 0x40) << "the stroke along the bottom";
+}
+
+// Content that counts how often it is painted.
+class CountingBar final : public tk::CustomPainter {
+ public:
+  explicit CountingBar(int* paints) : paints_(paints) {}
+  void paint(QPainter& painter, QSizeF size) const override {
+    ++*paints_;
+    painter.fillRect(QRectF(QPointF(), size), Qt::blue);
+  }
+  bool shouldRepaint(const tk::CustomPainter& old) const override {
+    return static_cast<const CountingBar&>(old).paints_ != paints_;
+  }
+
+ private:
+  int* paints_;
+};
+
+TEST_F(ShellSurfaceTest, AFrameInWhichOnlyThePerimeterTimerMovesRepaintsOnlyIt) {
+  int contentPaints = 0;
+  Activity screenshot = barActivity("screenshot", ActivityPriority::screenshot, Qt::blue, 30s);
+  const auto bar = [&contentPaints](tk::BuildContext&, LifecycleState) -> tk::ViewPtr {
+    return tk::make<tk::Align>(tk::Alignment::topCenter(),
+                               tk::make<tk::CustomPaint>(std::make_shared<CountingBar>(&contentPaints), nullptr,
+                                                         QSizeF(40, 20)));
+  };
+  screenshot.collapsedBuilder = bar;
+  screenshot.expandedBuilder = bar;
+  shell_->stack().registerActivity(screenshot);
+  tester_.pump(1s);  // the swap has settled; the timer runs on
+  tester_.paint(2.0);
+  tester_.paint(2.0);
+  const int settled = contentPaints;
+  for (int frame = 0; frame < 5; ++frame) {
+    tester_.pump(16ms);
+    ASSERT_TRUE(tester_.hasScheduledFrame());
+    // Only repaint boundaries changed: a rectangle, not the whole view.
+    EXPECT_FALSE(tester_.root().damagedRect().isEmpty());
+    tester_.paint(2.0);
+  }
+  EXPECT_EQ(contentPaints, settled);
 }
 
 }  // namespace

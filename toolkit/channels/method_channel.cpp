@@ -33,9 +33,9 @@ bool MethodResult::isAnswered() const { return state_->answered; }
 MethodChannel::MethodChannel(BinaryMessenger& messenger, std::string name)
     : messenger_(&messenger), name_(std::move(name)) {}
 
-Future<Value> MethodChannel::invokeMethod(const std::string& method, const Value& arguments) const {
+Future<Value> MethodChannel::invokeMethod(const std::string& method, Value arguments) const {
   Promise<Value> promise;
-  messenger_->send(name_, StandardMethodCodec::encodeMethodCall({method, arguments}),
+  messenger_->send(name_, StandardMethodCodec::encodeMethodCall({method, std::move(arguments)}),
                    [promise, method](std::optional<Bytes> reply) {
                      if (!reply || reply->empty()) {
                        promise.fail(Error::notImplemented(method));
@@ -46,8 +46,8 @@ Future<Value> MethodChannel::invokeMethod(const std::string& method, const Value
   return promise.future();
 }
 
-void MethodChannel::invokeMethodWithoutReply(const std::string& method, const Value& arguments) const {
-  messenger_->send(name_, StandardMethodCodec::encodeMethodCall({method, arguments}), nullptr);
+void MethodChannel::invokeMethodWithoutReply(const std::string& method, Value arguments) const {
+  messenger_->send(name_, StandardMethodCodec::encodeMethodCall({method, std::move(arguments)}), nullptr);
 }
 
 void MethodChannel::setMethodCallHandler(MethodCallHandler handler) const {

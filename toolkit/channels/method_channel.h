@@ -41,10 +41,12 @@ class MethodChannel final {
 
   // Calls `method` on the other side. The future fails with ErrorKind::platform
   // for an error envelope, ErrorKind::notImplemented when nobody handles the
-  // channel or the method, and ErrorKind::codec for a malformed reply.
-  Future<Value> invokeMethod(const std::string& method, const Value& arguments = {}) const;
+  // channel or the method, and ErrorKind::codec for a malformed reply. The
+  // arguments are moved into the call: pass a temporary or std::move to
+  // send a large value without a copy.
+  Future<Value> invokeMethod(const std::string& method, Value arguments = {}) const;
   // Sends without waiting for or reading the reply.
-  void invokeMethodWithoutReply(const std::string& method, const Value& arguments = {}) const;
+  void invokeMethodWithoutReply(const std::string& method, Value arguments = {}) const;
 
   // Installs the handler of calls from the other side; a null handler removes
   // the previous one. Undecodable calls are answered with an error envelope.

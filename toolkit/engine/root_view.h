@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <Qt>
@@ -42,6 +43,9 @@ class RootView {
   // `requestRepaint` asks the view controller to call paint() soon; it is
   // cheap and coalesced. Called once, before any other member.
   virtual void attach(std::function<void()> requestRepaint) = 0;
+  // The part of the view, in logical coordinates, that the latest repaint
+  // request is for; an empty rectangle means all of it.
+  virtual QRectF damagedRect() const { return {}; }
   virtual void setSize(QSizeF logicalSize, double devicePixelRatio) = 0;
   virtual void paint(QPainter& painter) = 0;
   virtual void handlePointer(const PointerEvent& event) = 0;

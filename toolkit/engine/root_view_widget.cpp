@@ -25,8 +25,15 @@ void RootViewWidget::setRootView(std::shared_ptr<RootView> root) {
   root_ = std::move(root);
   if (root_) {
     // The root may outlive this widget; its repaint callback checks for that.
-    root_->attach([self = QPointer<RootViewWidget>(this)] {
-      if (self) self->update();
+    // Only what changed is repainted; Qt keeps the rest of the window.
+    root_->attach([self = QPointer<RootViewWidget>(this), weakRoot = std::weak_ptr<RootView>(root_)] {
+      if (!self) return;
+      const auto current = weakRoot.lock();
+      const QRectF damaged = current ? current->damagedRect() : QRectF();
+      if (damaged.isEmpty())
+        self->update();
+      else
+        self->update(damaged.toAlignedRect());
     });
     root_->setSize(QSizeF(size()), devicePixelRatioF());
   } else {

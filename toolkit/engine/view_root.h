@@ -40,6 +40,7 @@ class ViewRoot final : public RootView {
 
   // RootView
   void attach(std::function<void()> requestRepaint) override;
+  QRectF damagedRect() const override { return damaged_; }
   void setSize(QSizeF logicalSize, double devicePixelRatio) override;
   void paint(QPainter& painter) override;
   void handlePointer(const PointerEvent& event) override;
@@ -47,8 +48,10 @@ class ViewRoot final : public RootView {
   std::optional<Qt::CursorShape> cursor() const override;
 
   // The frame's work, run by the frame callback: build what is dirty, relink
-  // and lay out the render tree, re-check mouse regions. Returns whether
-  // anything changed (and a repaint was requested).
+  // and lay out the render tree, re-check mouse regions, and ask for a
+  // repaint of what was marked: the repaint boundaries whose layers changed,
+  // or everything when something outside them did. Returns whether anything
+  // changed.
   bool drawFrame();
 
   QSizeF size() const { return size_; }
@@ -67,12 +70,16 @@ class ViewRoot final : public RootView {
   void requestFrame();
   void layoutNow();
   void rebuildEverything();
+  // Collects and clears the paint marks of the render tree: false when
+  // nothing is to be repainted, else true with `damaged_` set (empty: all).
+  bool takeDamage();
 
   std::unique_ptr<BuildOwner> owner_;
   std::unique_ptr<Element> root_;
   std::unique_ptr<PointerRouter> pointer_;
   std::function<void()> requestRepaint_;
   QSizeF size_;
+  QRectF damaged_;
   double devicePixelRatio_{1.0};
   std::uint64_t frameCallbackId_{0};
   std::uint64_t motionListener_{0};

@@ -28,11 +28,18 @@ constexpr std::uint8_t kEnvelopeError = 1;
 
 // Appends to one buffer; alignment is counted from the buffer's start, so a
 // method call or an envelope is written by one Writer from its first byte.
+// Without a buffer it only counts, so the buffer can be sized once before
+// the real run (see encodeSized).
 class Writer final {
  public:
-  explicit Writer(Bytes& out) : out_(out) {}
+  explicit Writer(Bytes* out) : out_(out) {}
 
-  void byte(std::uint8_t b) { out_.push_back(b); }
+  std::size_t written() const { return written_; }
+
+  void byte(std::uint8_t b) {
+    if (out_) out_->push_back(b);
+    ++written_;
+  }
 
   template <typename T>
   void scalar(T v) {
@@ -40,7 +47,7 @@ class Writer final {
     // The wire is little-endian, as is every platform this runs on.
     std::uint8_t raw[sizeof(T)];
     std::memcpy(raw, &v, sizeof(T));
-    out_.insert(out_.end(), raw, raw + sizeof(T));
+    blob(raw, sizeof(T));
   }
 
   void size(std::size_t n) {
@@ -56,12 +63,13 @@ class Writer final {
   }
 
   void align(std::size_t alignment) {
-    while (out_.size() % alignment != 0) byte(0);
+    while (written_ % alignment != 0) byte(0);
   }
 
   void blob(const void* data, std::size_t n) {
     const auto* p = static_cast<const std::uint8_t*>(data);
-    out_.insert(out_.end(), p, p + n);
+    if (out_) out_->insert(out_->end(), p, p + n);
+    written_ += n;
   }
 
   void value(const Value& v) {
@@ -108,8 +116,22 @@ class Writer final {
     }
   }
 
-  Bytes& out_;
+  Bytes* out_;
+  std::size_t written_{0};
 };
+
+// What `write` writes with a Writer, in a buffer sized by a counting run
+// first, so a large message is never copied as its buffer grows.
+template <typename Write>
+Bytes encodeSized(const Write& write) {
+  Writer counter(nullptr);
+  write(counter);
+  Bytes out;
+  out.reserve(counter.written());
+  Writer writer(&out);
+  write(writer);
+  return out;
+}
 
 // Reads untrusted bytes. Every read checks what is left first; a failure is
 // sticky and carries the first reason, so callers check once at the end of a
@@ -255,9 +277,7 @@ std::optional<Error> finish(Reader& reader) {
 }  // namespace
 
 Bytes StandardCodec::encode(const Value& value) {
-  Bytes out;
-  Writer(out).value(value);
-  return out;
+  return encodeSized([&](Writer& writer) { writer.value(value); });
 }
 
 Result<Value> StandardCodec::decode(std::span<const std::uint8_t> bytes) {
@@ -268,11 +288,11 @@ Result<Value> StandardCodec::decode(std::span<const std::uint8_t> bytes) {
 }
 
 Bytes StandardMethodCodec::encodeMethodCall(const MethodCall& call) {
-  Bytes out;
-  Writer writer(out);
-  writer.value(Value(call.method));
-  writer.value(call.arguments);
-  return out;
+  const Value method(call.method);
+  return encodeSized([&](Writer& writer) {
+    writer.value(method);
+    writer.value(call.arguments);
+  });
 }
 
 Result<MethodCall> StandardMethodCodec::decodeMethodCall(std::span<const std::uint8_t> bytes) {
@@ -285,22 +305,21 @@ Result<MethodCall> StandardMethodCodec::decodeMethodCall(std::span<const std::ui
 }
 
 Bytes StandardMethodCodec::encodeSuccessEnvelope(const Value& result) {
-  Bytes out;
-  Writer writer(out);
-  writer.byte(kEnvelopeSuccess);
-  writer.value(result);
-  return out;
+  return encodeSized([&](Writer& writer) {
+    writer.byte(kEnvelopeSuccess);
+    writer.value(result);
+  });
 }
 
 Bytes StandardMethodCodec::encodeErrorEnvelope(const std::string& code, const std::string& message,
                                                const Value& details) {
-  Bytes out;
-  Writer writer(out);
-  writer.byte(kEnvelopeError);
-  writer.value(Value(code));
-  writer.value(Value(message));
-  writer.value(details);
-  return out;
+  const Value codeValue(code), messageValue(message);
+  return encodeSized([&](Writer& writer) {
+    writer.byte(kEnvelopeError);
+    writer.value(codeValue);
+    writer.value(messageValue);
+    writer.value(details);
+  });
 }
 
 Result<Value> StandardMethodCodec::decodeEnvelope(std::span<const std::uint8_t> bytes) {

@@ -373,8 +373,11 @@ void RenderObjectElement::mount(Element* parent, BuildOwner* owner) {
 }
 
 void RenderObjectElement::update(ViewPtr newView) {
+  const ViewPtr oldView = view();
   Element::update(std::move(newView));
-  static_cast<const RenderObjectView&>(*view()).updateRenderBox(*box_);
+  const auto& current = static_cast<const RenderObjectView&>(*view());
+  current.updateRenderBox(*box_);
+  if (current.changesPaint(static_cast<const RenderObjectView&>(*oldView))) box_->markNeedsPaint();
   if (owner()) owner()->markNeedsLayout();
   rebuildNow();
 }

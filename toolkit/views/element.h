@@ -206,6 +206,10 @@ class RenderObjectView : public View {
   virtual std::unique_ptr<RenderBox> createRenderBox() const = 0;
   // Copies this view's fields into a box made by createRenderBox().
   virtual void updateRenderBox(RenderBox& box) const {}
+  // Whether the box paints differently once this view replaces `oldView` (of
+  // the same type). Views whose boxes only lay out their children say no:
+  // moving or resizing a child marks its paint by itself.
+  virtual bool changesPaint(const RenderObjectView& oldView) const { return true; }
   virtual std::vector<ViewPtr> childViews() const { return {}; }
   std::unique_ptr<Element> createElement() const override;
 };

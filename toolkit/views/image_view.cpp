@@ -1,25 +1,14 @@
 #include "toolkit/views/image_view.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QPainter>
 #include <cstring>
 
 namespace tk {
 
 std::optional<QImage> decodeImage(const QByteArray& bytes, const ImageLimits& limits) {
-  if (bytes.isEmpty() || bytes.size() > limits.maxBytes) return std::nullopt;
-  QBuffer buffer;
-  buffer.setData(bytes);
-  if (!buffer.open(QIODevice::ReadOnly)) return std::nullopt;
-  QImageReader reader(&buffer);
-  // The header's size is checked before any pixel memory is allocated.
-  const QSize declared = reader.size();
-  if (declared.isValid() && qint64(declared.width()) * declared.height() > limits.maxPixels) return std::nullopt;
-  reader.setAllocationLimit(static_cast<int>(std::min<qint64>(limits.maxPixels * 4 / (1024 * 1024) + 1, 1 << 30)));
-  QImage image = reader.read();
-  if (image.isNull() || qint64(image.width()) * image.height() > limits.maxPixels) return std::nullopt;
-  return image;
+  auto image = ImageCache::instance().decode(bytes, limits);
+  if (!image) return std::nullopt;
+  return *image;
 }
 
 namespace {
@@ -45,8 +34,9 @@ std::optional<RgbaImage> decodePremultipliedRgba(const QByteArray& bytes, const 
 
 std::shared_ptr<Image> Image::fromBytes(const QByteArray& bytes, std::optional<double> width,
                                         std::optional<double> height, BoxFit fit) {
-  auto decoded = decodeImage(bytes);
-  return std::make_shared<Image>(std::make_shared<const QImage>(decoded ? *decoded : QImage()), width, height, fit);
+  static const auto kEmpty = std::make_shared<const QImage>();
+  auto decoded = ImageCache::instance().decode(bytes);
+  return std::make_shared<Image>(decoded ? decoded : kEmpty, width, height, fit);
 }
 
 namespace {
@@ -92,6 +82,10 @@ void Image::updateRenderBox(RenderBox& box) const {
   b.width = width;
   b.height = height;
   b.fit = fit;
+}
+bool Image::changesPaint(const RenderObjectView& oldView) const {
+  const auto& old = static_cast<const Image&>(oldView);
+  return old.image != image || old.fit != fit;
 }
 
 }  // namespace tk

@@ -8,17 +8,13 @@
 #include <vector>
 
 #include "toolkit/views/element.h"
+#include "toolkit/views/image_cache.h"
 
 namespace tk {
 
-// Bounds for decoding bytes from outside (artwork, icons sent by a peer).
-struct ImageLimits {
-  qsizetype maxBytes{16 * 1024 * 1024};
-  qint64 maxPixels{4096LL * 4096LL};
-};
-
-// Decodes PNG, JPEG and the other formats Qt reads. Bytes over the byte
-// limit, images over the pixel limit and undecodable data give nothing.
+// Decodes PNG, JPEG and the other formats Qt reads, once per distinct bytes
+// (through ImageCache). Bytes over the byte limit, images over the pixel
+// limit and undecodable data give nothing.
 std::optional<QImage> decodeImage(const QByteArray& bytes, const ImageLimits& limits = {});
 
 // Pixels as bytes R, G, B, A, row after row; decodeRgba gives straight alpha.
@@ -42,11 +38,13 @@ class Image final : public RenderObjectView {
   Image(std::shared_ptr<const QImage> image, std::optional<double> width = {}, std::optional<double> height = {},
         BoxFit fit = BoxFit::contain)
       : image(std::move(image)), width(width), height(height), fit(fit) {}
-  // Decodes `bytes` (with the default limits); a failure makes an empty image.
+  // Decodes `bytes` (with the default limits, through ImageCache, so a
+  // rebuild with the same bytes decodes nothing); a failure makes an empty image.
   static std::shared_ptr<Image> fromBytes(const QByteArray& bytes, std::optional<double> width = {},
                                           std::optional<double> height = {}, BoxFit fit = BoxFit::contain);
   std::unique_ptr<RenderBox> createRenderBox() const override;
   void updateRenderBox(RenderBox& box) const override;
+  bool changesPaint(const RenderObjectView& oldView) const override;
 
   std::shared_ptr<const QImage> image;
   std::optional<double> width, height;

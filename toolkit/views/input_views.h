@@ -27,6 +27,7 @@ class MouseRegion final : public SingleChildRenderObjectView {
   // A region that only sets the cursor.
   MouseRegion(ViewPtr child, Qt::CursorShape cursor) : MouseRegion(std::move(child), {}, {}, {}, cursor) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
+  bool changesPaint(const RenderObjectView&) const override { return false; }
   void updateRenderBox(RenderBox& box) const override;
 
   PointerCallback onEnter, onExit, onHover;
@@ -43,6 +44,7 @@ class Listener final : public SingleChildRenderObjectView {
   Listener(ViewPtr child, Handlers handlers, HitTestBehavior behavior = HitTestBehavior::deferToChild)
       : SingleChildRenderObjectView(std::move(child)), handlers(std::move(handlers)), behavior(behavior) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
+  bool changesPaint(const RenderObjectView&) const override { return false; }
   void updateRenderBox(RenderBox& box) const override;
 
   Handlers handlers;
@@ -74,6 +76,7 @@ class GestureDetector final : public SingleChildRenderObjectView {
   GestureDetector(ViewPtr child, std::function<void()> onTap, HitTestBehavior behavior = HitTestBehavior::deferToChild)
       : GestureDetector(std::move(child), Gestures{.onTap = std::move(onTap)}, behavior) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
+  bool changesPaint(const RenderObjectView&) const override { return false; }
   void updateRenderBox(RenderBox& box) const override;
 
   Gestures gestures;

@@ -231,21 +231,28 @@ class LayoutBuilderElement final : public RenderObjectElement {
   LayoutBuilderElement(ViewPtr view, std::unique_ptr<RenderBox> box) : RenderObjectElement(std::move(view), std::move(box)) {
     static_cast<RenderLayoutBuilder&>(*box_).rebuild = [this](const BoxConstraints& c) { buildFor(c); };
   }
-  void update(ViewPtr newView) override {
-    RenderObjectElement::update(std::move(newView));
-    if (owner()) owner()->markNeedsLayout();
-  }
   void attachRenderTree() override {
     // The child is built and linked during layout.
     if (!children_.empty()) RenderObjectElement::attachRenderTree();
   }
 
  protected:
-  void performRebuild() override { clearDirty(); }
+  // A new view or a dependency's change: build again at the next layout,
+  // whatever the constraints.
+  void performRebuild() override {
+    clearDirty();
+    needsBuild_ = true;
+    if (owner()) owner()->markNeedsLayout();
+  }
 
  private:
   void buildFor(const BoxConstraints& c) {
     if (!mounted()) return;
+    // A layout of the whole tree for some change elsewhere leaves this
+    // subtree as it is: rebuilding it would update, and repaint, all below.
+    if (!needsBuild_ && c == builtFor_) return;
+    needsBuild_ = false;
+    builtFor_ = c;
     const auto& view = static_cast<const LayoutBuilder&>(*this->view());
     ViewPtr built = view.builder ? view.builder(*this, c) : nullptr;
     std::vector<ViewPtr> views;
@@ -254,6 +261,9 @@ class LayoutBuilderElement final : public RenderObjectElement {
     // Elements that the build made dirty are already rebuilt here.
     RenderObjectElement::attachRenderTree();
   }
+
+  bool needsBuild_{true};
+  BoxConstraints builtFor_;
 };
 
 }  // namespace

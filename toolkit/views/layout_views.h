@@ -21,6 +21,7 @@ class SizedBox final : public SingleChildRenderObjectView {
   }
   static std::shared_ptr<SizedBox> shrink() { return std::make_shared<SizedBox>(0.0, 0.0); }
   std::unique_ptr<RenderBox> createRenderBox() const override;
+  bool changesPaint(const RenderObjectView&) const override { return false; }
   void updateRenderBox(RenderBox& box) const override;
 
   std::optional<double> width, height;
@@ -32,6 +33,7 @@ class ConstrainedBox final : public SingleChildRenderObjectView {
   ConstrainedBox(BoxConstraints constraints, ViewPtr child = nullptr)
       : SingleChildRenderObjectView(std::move(child)), constraints(constraints) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
+  bool changesPaint(const RenderObjectView&) const override { return false; }
   void updateRenderBox(RenderBox& box) const override;
 
   BoxConstraints constraints;
@@ -48,6 +50,7 @@ class Align : public SingleChildRenderObjectView {
         widthFactor(widthFactor),
         heightFactor(heightFactor) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
+  bool changesPaint(const RenderObjectView&) const override { return false; }
   void updateRenderBox(RenderBox& box) const override;
 
   Alignment alignment;
@@ -63,6 +66,7 @@ class Padding final : public SingleChildRenderObjectView {
  public:
   Padding(EdgeInsets padding, ViewPtr child) : SingleChildRenderObjectView(std::move(child)), padding(padding) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
+  bool changesPaint(const RenderObjectView&) const override { return false; }
   void updateRenderBox(RenderBox& box) const override;
 
   EdgeInsets padding;
@@ -84,6 +88,7 @@ class OverflowBox final : public SingleChildRenderObjectView {
                                          std::move(child), alignment);
   }
   std::unique_ptr<RenderBox> createRenderBox() const override;
+  bool changesPaint(const RenderObjectView&) const override { return false; }
   void updateRenderBox(RenderBox& box) const override;
 
   Bounds bounds;
@@ -101,6 +106,7 @@ class Stack final : public MultiChildRenderObjectView {
                  StackFit fit = StackFit::loose)
       : MultiChildRenderObjectView(std::move(children)), alignment(alignment), fit(fit) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
+  bool changesPaint(const RenderObjectView&) const override { return false; }
   void updateRenderBox(RenderBox& box) const override;
 
   Alignment alignment;
@@ -140,6 +146,7 @@ class Flex : public MultiChildRenderObjectView {
         crossAxisAlignment(crossAxisAlignment),
         mainAxisSize(mainAxisSize) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
+  bool changesPaint(const RenderObjectView&) const override { return false; }
   void updateRenderBox(RenderBox& box) const override;
 
   Axis direction;
@@ -195,6 +202,7 @@ class LayoutBuilder final : public RenderObjectView {
   using BuildFn = std::function<ViewPtr(BuildContext&, const BoxConstraints&)>;
   explicit LayoutBuilder(BuildFn builder, Key key = {}) : RenderObjectView(std::move(key)), builder(std::move(builder)) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
+  bool changesPaint(const RenderObjectView&) const override { return false; }
   std::unique_ptr<Element> createElement() const override;
 
   BuildFn builder;
@@ -206,6 +214,7 @@ class IgnorePointer final : public SingleChildRenderObjectView {
   explicit IgnorePointer(ViewPtr child, bool ignoring = true)
       : SingleChildRenderObjectView(std::move(child)), ignoring(ignoring) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
+  bool changesPaint(const RenderObjectView&) const override { return false; }
   void updateRenderBox(RenderBox& box) const override;
 
   bool ignoring;

@@ -5,20 +5,62 @@
 #include <QRadialGradient>
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
+#include "toolkit/views/blur.h"
 #include "toolkit/views/layout_views.h"
 
 namespace tk {
 
 // ---- Decoration -------------------------------------------------------------
 
+namespace {
+// One continuous corner: where it leaves and rejoins the edges, in units of
+// the radius, and the control points of its three cubic pieces, for the
+// corner at the origin bending from the x axis to the y axis.
+constexpr double kContinuousReach = 1.52866483;
+struct CornerPiece {
+  QPointF c1, c2, end;
+};
+constexpr CornerPiece kContinuousCorner[3] = {
+    {{1.08849323, 0}, {0.86840689, 0}, {0.63149399, 0.07491100}},
+    {{0.37282392, 0.16905899}, {0.16905899, 0.37282392}, {0.07491100, 0.63149399}},
+    {{0, 0.86840689}, {0, 1.08849323}, {0, kContinuousReach}},
+};
+
+// Adds a continuous corner of radius `r` at `corner`, where `along` points
+// back along the edge the outline arrives on and `across` along the edge it
+// leaves on.
+void addContinuousCorner(QPainterPath& path, QPointF corner, QPointF along, QPointF across, double r) {
+  auto at = [&](QPointF unit) { return corner + along * (unit.x() * r) + across * (unit.y() * r); };
+  path.lineTo(at({kContinuousReach, 0}));
+  for (const CornerPiece& piece : kContinuousCorner) path.cubicTo(at(piece.c1), at(piece.c2), at(piece.end));
+}
+}  // namespace
+
+QPainterPath continuousRoundedRect(const QRectF& rect, double radius) {
+  return BorderRadius::continuousAll(radius).toPath(rect);
+}
+
 QPainterPath BorderRadius::toPath(const QRectF& rect) const {
   QPainterPath path;
-  const double limit = std::min(rect.width(), rect.height()) / 2;
+  // A continuous corner takes 1.53 radii of each edge it meets.
+  const double reach = continuous ? kContinuousReach : 1.0;
+  const double limit = std::min(rect.width(), rect.height()) / 2 / reach;
   const double tl = std::clamp(topLeft, 0.0, limit), tr = std::clamp(topRight, 0.0, limit);
   const double br = std::clamp(bottomRight, 0.0, limit), bl = std::clamp(bottomLeft, 0.0, limit);
   if (tl == 0 && tr == 0 && br == 0 && bl == 0) {
     path.addRect(rect);
+    return path;
+  }
+  if (continuous) {
+    const QPointF right(1, 0), down(0, 1);
+    path.moveTo(rect.left() + tl * reach, rect.top());
+    addContinuousCorner(path, rect.topRight(), -right, down, tr);
+    addContinuousCorner(path, rect.bottomRight(), -down, -right, br);
+    addContinuousCorner(path, rect.bottomLeft(), right, -down, bl);
+    addContinuousCorner(path, rect.topLeft(), down, right, tl);
+    path.closeSubpath();
     return path;
   }
   if (tl == tr && tr == br && br == bl) {
@@ -38,6 +80,11 @@ QPainterPath BorderRadius::toPath(const QRectF& rect) const {
   return path;
 }
 
+BorderRadius BorderRadius::deflated(double d) const {
+  return {std::max(0.0, topLeft - d), std::max(0.0, topRight - d), std::max(0.0, bottomRight - d),
+          std::max(0.0, bottomLeft - d), continuous};
+}
+
 QPainterPath BoxDecoration::outline(const QRectF& rect) const {
   if (shape == BoxShape::circle) {
     QPainterPath path;
@@ -48,8 +95,8 @@ QPainterPath BoxDecoration::outline(const QRectF& rect) const {
   return borderRadius.toPath(rect);
 }
 
-namespace {
-QBrush gradientBrush(const Gradient& g, const QRectF& rect) {
+QBrush Gradient::brush(const QRectF& rect) const {
+  const Gradient& g = *this;
   QGradientStops stops;
   const std::size_t n = g.colors.size();
   for (std::size_t i = 0; i < n; ++i) {
@@ -68,21 +115,29 @@ QBrush gradientBrush(const Gradient& g, const QRectF& rect) {
   radial.setStops(stops);
   return QBrush(radial);
 }
-}  // namespace
 
 void BoxDecoration::paint(QPainter& painter, const QRectF& rect) const {
   if (rect.isEmpty()) return;
   const bool hadAntialiasing = painter.testRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::Antialiasing, true);
+  for (const BoxShadow& shadow : boxShadow) {
+    if (shadow.color.alpha() == 0) continue;
+    const double s = shadow.spreadRadius;
+    BoxDecoration cast = *this;
+    cast.borderRadius = borderRadius.deflated(-s);
+    const QPainterPath shape = cast.outline(rect.adjusted(-s, -s, s, s).translated(shadow.offset));
+    // Blurred at a reduced resolution and kept while the box stays: a shadow
+    // under a still box costs one image draw per frame.
+    paintBlurredFill(painter, shape, shadow.color, shadow.sigma());
+  }
   const QPainterPath path = outline(rect);
   if (color) painter.fillPath(path, *color);
-  if (gradient && !gradient->colors.empty()) painter.fillPath(path, gradientBrush(*gradient, rect));
+  if (gradient && !gradient->colors.empty()) painter.fillPath(path, gradient->brush(rect));
   if (border && border->width > 0) {
     // Stroked inside the edge, as the box's outline shrunk by half the width.
     const double half = border->width / 2;
     BoxDecoration inner = *this;
-    inner.borderRadius = {std::max(0.0, borderRadius.topLeft - half), std::max(0.0, borderRadius.topRight - half),
-                          std::max(0.0, borderRadius.bottomRight - half), std::max(0.0, borderRadius.bottomLeft - half)};
+    inner.borderRadius = borderRadius.deflated(half);
     QPen pen(border->color, border->width);
     pen.setJoinStyle(Qt::MiterJoin);
     painter.strokePath(inner.outline(rect.adjusted(half, half, -half, -half)), pen);
@@ -92,9 +147,43 @@ void BoxDecoration::paint(QPainter& painter, const QRectF& rect) const {
 
 // ---- Layers -----------------------------------------------------------------
 
+namespace {
+// Layers of the sizes last used, kept for the next frame: a layer a frame
+// is common, and a fresh image of that size costs more than clearing one.
+class LayerPool final {
+ public:
+  QImage take(QSize size) {
+    const auto it = std::find_if(free_.begin(), free_.end(), [&](const QImage& i) { return i.size() == size; });
+    QImage image;
+    if (it != free_.end()) {
+      image = std::move(*it);
+      free_.erase(it);
+    } else {
+      image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    }
+    image.setDevicePixelRatio(1.0);
+    image.fill(Qt::transparent);
+    return image;
+  }
+  void give(QImage image) {
+    free_.push_back(std::move(image));
+    if (free_.size() > kKept) free_.erase(free_.begin());
+  }
+
+ private:
+  static constexpr std::size_t kKept = 4;
+  std::vector<QImage> free_;
+};
+
+LayerPool& layerPool() {
+  static LayerPool pool;
+  return pool;
+}
+}  // namespace
+
 void paintLayer(QPainter& painter, const QRectF& bounds, const std::function<void(QPainter&)>& content,
                 const std::function<void(QPainter&)>& finish,
-                const std::function<void(QImage&, double)>& filter) {
+                const std::function<void(QImage& layer, const QTransform& toLayer)>& filter) {
   // The layer covers `bounds` in device pixels; the largest size guards
   // against a runaway transform asking for a huge image.
   constexpr int kMaxLayerSide = 8192;
@@ -104,21 +193,76 @@ void paintLayer(QPainter& painter, const QRectF& bounds, const std::function<voi
   const QRect deviceRect = toDevice.mapRect(bounds).toAlignedRect();
   if (deviceRect.isEmpty() || deviceRect.width() > kMaxLayerSide || deviceRect.height() > kMaxLayerSide) return;
 
-  QImage layer(deviceRect.size(), QImage::Format_ARGB32_Premultiplied);
-  layer.fill(Qt::transparent);
+  QImage layer = layerPool().take(deviceRect.size());
+  const QTransform toLayer = toDevice * QTransform::fromTranslate(-deviceRect.x(), -deviceRect.y());
   {
     QPainter layerPainter(&layer);
     layerPainter.setRenderHints(painter.renderHints());
-    layerPainter.setTransform(toDevice * QTransform::fromTranslate(-deviceRect.x(), -deviceRect.y()));
+    layerPainter.setTransform(toLayer);
     content(layerPainter);
     if (finish) finish(layerPainter);
   }
-  if (filter) filter(layer, std::sqrt(std::abs(toDevice.determinant())));
-  layer.setDevicePixelRatio(dpr);
+  if (filter) filter(layer, toLayer);
+  drawLayerImage(painter, deviceRect.topLeft(), layer);
+  layerPool().give(std::move(layer));
+}
+
+void drawLayerImage(QPainter& painter, QPoint at, const QImage& image) {
+  // Fewer rows than Qt's threshold for sharing a draw out among threads.
+  constexpr int kBandRows = 48;
+  const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
   painter.save();
-  painter.setWorldTransform(QTransform());
-  painter.drawImage(QPointF(deviceRect.topLeft()) / dpr, layer);
+  painter.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+  for (int y = 0; y < image.height(); y += kBandRows) {
+    const QRect band(0, y, image.width(), std::min(kBandRows, image.height() - y));
+    painter.drawImage(QRectF(at + band.topLeft(), band.size()), image, QRectF(band));
+  }
   painter.restore();
+}
+
+CoverageMask::CoverageMask(const QPainterPath& path, const QTransform& toLayer, QSize size)
+    : path_(path), toLayer_(toLayer), size_(size) {
+  QImage coverage(size, QImage::Format_Alpha8);
+  coverage.fill(0);
+  {
+    QPainter p(&coverage);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setTransform(toLayer);
+    p.fillPath(path, Qt::black);
+  }
+  // Only the pixels the shape does not fully cover are kept: the rest of
+  // the layer stays as it is.
+  for (int y = 0; y < size.height(); ++y) {
+    const std::uint8_t* line = coverage.constScanLine(y);
+    for (int x = 0; x < size.width();) {
+      if (line[x] == 255) {
+        ++x;
+        continue;
+      }
+      Run run{y, x, {}};
+      while (x < size.width() && line[x] != 255) run.coverage.push_back(line[x++]);
+      runs_.push_back(std::move(run));
+    }
+  }
+}
+
+bool CoverageMask::matches(const QPainterPath& path, const QTransform& toLayer, QSize size) const {
+  return size == size_ && toLayer == toLayer_ && path == path_;
+}
+
+void CoverageMask::apply(QImage& layer) const {
+  if (layer.size() != size_) return;
+  for (const Run& run : runs_) {
+    auto* px = reinterpret_cast<std::uint32_t*>(layer.scanLine(run.y)) + run.x;
+    for (std::size_t i = 0; i < run.coverage.size(); ++i) {
+      const std::uint32_t a = run.coverage[i];
+      const std::uint32_t p = px[i];
+      // Premultiplied: every channel scales with the coverage.
+      const std::uint32_t rb = (((p & 0x00FF00FF) * a + 0x00800080) >> 8) & 0x00FF00FF;
+      const std::uint32_t ag = ((((p >> 8) & 0x00FF00FF) * a + 0x00800080) >> 8) & 0x00FF00FF;
+      px[i] = rb | (ag << 8);
+    }
+  }
 }
 
 // ---- Render boxes -----------------------------------------------------------
@@ -149,26 +293,23 @@ class RenderClipRRect final : public RenderBox {
       painter.restore();
       return;
     }
-    // Qt's clip paths are not antialiased: paint into a layer and mask it.
+    // Qt's clip paths are not antialiased: paint into a layer and mask it,
+    // with a mask kept while the outline and its place on the device stay.
     const QPainterPath path = radius.toPath(bounds());
     paintLayer(
-        painter, bounds(), [this](QPainter& p) { paintChildren(p); },
-        [&](QPainter& p) {
-          // Composition only touches what is drawn, so erase the outside of
-          // the outline (the layer's rectangle with the outline cut out).
-          QPainterPath outside;
-          outside.addRect(bounds().adjusted(-1, -1, 1, 1));
-          outside.addPath(path);
-          outside.setFillRule(Qt::OddEvenFill);
-          p.setRenderHint(QPainter::Antialiasing, true);
-          p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-          p.fillPath(outside, Qt::black);
+        painter, bounds(), [this](QPainter& p) { paintChildren(p); }, {},
+        [&](QImage& layer, const QTransform& toLayer) {
+          if (!mask_ || !mask_->matches(path, toLayer, layer.size())) mask_.emplace(path, toLayer, layer.size());
+          mask_->apply(layer);
         });
   }
   bool hitTest(HitTestResult& result, QPointF position) override {
     if (!radius.toPath(bounds()).contains(position)) return false;
     return RenderBox::hitTest(result, position);
   }
+
+ private:
+  mutable std::optional<CoverageMask> mask_;
 };
 
 class RenderTransform final : public RenderBox {
@@ -237,6 +378,12 @@ class CustomPaintBox final : public SingleChildRenderObjectView {
     b.painter = painter;
     b.preferredSize = size;
   }
+  bool changesPaint(const RenderObjectView& oldView) const override {
+    const auto& old = static_cast<const CustomPaintBox&>(oldView).painter;
+    if (old == painter) return false;
+    if (!old || !painter || typeid(*old) != typeid(*painter)) return true;
+    return painter->shouldRepaint(*old);
+  }
   std::shared_ptr<const CustomPainter> painter;
   QSizeF size;
 };
@@ -258,7 +405,9 @@ class CustomPaintState final : public State<CustomPaint> {
   void listen(Listenable* l) {
     if (!l) return;
     id_ = l->addListener([this] {
-      if (auto* owner = static_cast<Element&>(context()).owner()) owner->markNeedsPaint();
+      auto& element = static_cast<Element&>(context());
+      if (RenderBox* box = element.renderBox()) box->markNeedsPaint();
+      if (auto* owner = element.owner()) owner->markNeedsPaint();
     });
   }
   void stop(Listenable* l) {
@@ -272,6 +421,9 @@ class CustomPaintState final : public State<CustomPaint> {
 
 std::unique_ptr<RenderBox> DecoratedBox::createRenderBox() const { return std::make_unique<RenderDecorated>(); }
 void DecoratedBox::updateRenderBox(RenderBox& box) const { static_cast<RenderDecorated&>(box).decoration = decoration; }
+bool DecoratedBox::changesPaint(const RenderObjectView& oldView) const {
+  return !(static_cast<const DecoratedBox&>(oldView).decoration == decoration);
+}
 
 ViewPtr ColoredBox::build(BuildContext&) const {
   return std::make_shared<DecoratedBox>(BoxDecoration{.color = color}, child);
@@ -293,6 +445,9 @@ ViewPtr Container::build(BuildContext&) const {
 
 std::unique_ptr<RenderBox> ClipRRect::createRenderBox() const { return std::make_unique<RenderClipRRect>(); }
 void ClipRRect::updateRenderBox(RenderBox& box) const { static_cast<RenderClipRRect&>(box).radius = radius; }
+bool ClipRRect::changesPaint(const RenderObjectView& oldView) const {
+  return !(static_cast<const ClipRRect&>(oldView).radius == radius);
+}
 
 std::unique_ptr<RenderBox> Transform::createRenderBox() const { return std::make_unique<RenderTransform>(); }
 void Transform::updateRenderBox(RenderBox& box) const {
@@ -301,9 +456,16 @@ void Transform::updateRenderBox(RenderBox& box) const {
   b.alignment = alignment;
   b.origin = origin;
 }
+bool Transform::changesPaint(const RenderObjectView& oldView) const {
+  const auto& old = static_cast<const Transform&>(oldView);
+  return old.transform != transform || old.alignment != alignment || old.origin != origin;
+}
 
 std::unique_ptr<RenderBox> Opacity::createRenderBox() const { return std::make_unique<RenderOpacity>(); }
 void Opacity::updateRenderBox(RenderBox& box) const { static_cast<RenderOpacity&>(box).opacity = opacity; }
+bool Opacity::changesPaint(const RenderObjectView& oldView) const {
+  return static_cast<const Opacity&>(oldView).opacity != opacity;
+}
 
 std::unique_ptr<StateBase> CustomPaint::createState() const { return std::make_unique<CustomPaintState>(); }
 

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QBrush>
 #include <QColor>
+#include <QImage>
 #include <QPainterPath>
 #include <QTransform>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -16,15 +20,26 @@ namespace tk {
 // A colour from 0xAARRGGBB.
 inline QColor argb(quint32 value) { return QColor::fromRgba(value); }
 
-// Corner radii, clockwise from the top-left.
+// Corner radii, clockwise from the top-left. Continuous corners bend out of
+// the edges gradually, their curvature rising from nothing (the smooth
+// corners of app icons), and take about 1.53 times the radius of each edge;
+// circular ones are quarter circles.
 struct BorderRadius {
   double topLeft{0}, topRight{0}, bottomRight{0}, bottomLeft{0};
+  bool continuous{false};
   static constexpr BorderRadius all(double r) { return {r, r, r, r}; }
+  static constexpr BorderRadius continuousAll(double r) { return {r, r, r, r, true}; }
   bool isZero() const { return topLeft <= 0 && topRight <= 0 && bottomRight <= 0 && bottomLeft <= 0; }
-  // The outline of `rect` with these corners (each clamped to half the short side).
+  // The outline of `rect` with these corners, each clamped so that the
+  // corners of a side fit within it.
   QPainterPath toPath(const QRectF& rect) const;
+  // The same corners made smaller by `d` (for a stroke inside the edge).
+  BorderRadius deflated(double d) const;
   bool operator==(const BorderRadius&) const = default;
 };
+
+// The outline of `rect` with continuous corners of `radius` (clamped to fit).
+QPainterPath continuousRoundedRect(const QRectF& rect, double radius);
 
 // A linear gradient from `begin` to `end`, or a radial one around `center`
 // whose `radius` is a share of the box's shorter side. Without stops the
@@ -48,28 +63,48 @@ struct Gradient {
     return {Kind::radial, std::move(colors), std::move(stops), Alignment::centerLeft(), Alignment::centerRight(),
             center, radius};
   }
+  // The brush that paints this gradient over `rect`.
+  QBrush brush(const QRectF& rect) const;
+  bool operator==(const Gradient&) const = default;
 };
 
 // A stroke drawn inside the box's edge.
 struct Border {
   QColor color;
   double width{1};
+  bool operator==(const Border&) const = default;
 };
 
 enum class BoxShape { rectangle, circle };
 
+// A soft shadow cast by a box's shape: the shape moved by `offset`, grown by
+// `spreadRadius` and blurred by `blurRadius` (a Gaussian of sigma
+// blurRadius × 0.57735 + 0.5, as the toolkits this one is modelled on
+// convert it), painted beneath the box.
+struct BoxShadow {
+  QColor color{0, 0, 0, 64};
+  QPointF offset;
+  double blurRadius{0};
+  double spreadRadius{0};
+  double sigma() const { return blurRadius > 0 ? blurRadius * 0.57735 + 0.5 : 0; }
+  bool operator==(const BoxShadow&) const = default;
+};
+
 // How a DecoratedBox fills and strokes its bounds: a rounded rectangle or a
-// disc (a circle centred in the box, as wide as its shorter side).
+// disc (a circle centred in the box, as wide as its shorter side), over its
+// shadows.
 struct BoxDecoration {
   std::optional<QColor> color;
   std::optional<Gradient> gradient;  // painted over `color`
   std::optional<Border> border;
   BorderRadius borderRadius;
   BoxShape shape{BoxShape::rectangle};
+  std::vector<BoxShadow> boxShadow;  // painted first, in order
 
   // The fill's outline within `rect`.
   QPainterPath outline(const QRectF& rect) const;
   void paint(QPainter& painter, const QRectF& rect) const;
+  bool operator==(const BoxDecoration&) const = default;
 };
 
 class DecoratedBox final : public SingleChildRenderObjectView {
@@ -78,6 +113,7 @@ class DecoratedBox final : public SingleChildRenderObjectView {
       : SingleChildRenderObjectView(std::move(child)), decoration(std::move(decoration)) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
   void updateRenderBox(RenderBox& box) const override;
+  bool changesPaint(const RenderObjectView& oldView) const override;
 
   BoxDecoration decoration;
 };
@@ -115,6 +151,7 @@ class ClipRRect final : public SingleChildRenderObjectView {
   ClipRRect(BorderRadius radius, ViewPtr child) : SingleChildRenderObjectView(std::move(child)), radius(radius) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
   void updateRenderBox(RenderBox& box) const override;
+  bool changesPaint(const RenderObjectView& oldView) const override;
 
   BorderRadius radius;
 };
@@ -138,6 +175,7 @@ class Transform final : public SingleChildRenderObjectView {
   }
   std::unique_ptr<RenderBox> createRenderBox() const override;
   void updateRenderBox(RenderBox& box) const override;
+  bool changesPaint(const RenderObjectView& oldView) const override;
 
   QTransform transform;
   std::optional<Alignment> alignment;
@@ -150,6 +188,7 @@ class Opacity final : public SingleChildRenderObjectView {
   Opacity(double opacity, ViewPtr child) : SingleChildRenderObjectView(std::move(child)), opacity(opacity) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
   void updateRenderBox(RenderBox& box) const override;
+  bool changesPaint(const RenderObjectView& oldView) const override;
 
   double opacity;
 };
@@ -180,11 +219,41 @@ class CustomPaint final : public StatefulView {
 };
 
 // Paints `content` into an image at the painter's device resolution, lets
-// `finish` draw over it (a clip mask), lets `filter` change its pixels (a
-// blur; `deviceScale` is device pixels per logical pixel), then draws the
-// image. `bounds` are in the painter's current coordinates.
+// `finish` draw over it (a mask), lets `filter` change its pixels (a clip
+// mask, a colour filter; `toLayer` maps the painter's coordinates to the
+// image's pixels, so its scale is device pixels per logical pixel), then
+// draws the image. `bounds` are in the painter's current coordinates.
 void paintLayer(QPainter& painter, const QRectF& bounds, const std::function<void(QPainter&)>& content,
-                const std::function<void(QPainter& layerPainter)>& finish,
-                const std::function<void(QImage& layer, double deviceScale)>& filter = {});
+                const std::function<void(QPainter& layerPainter)>& finish = {},
+                const std::function<void(QImage& layer, const QTransform& toLayer)>& filter = {});
+
+// Draws a layer's image (ARGB32 premultiplied, one pixel per device pixel)
+// with its top-left at the device pixel `at`, whatever the painter's
+// transform. It draws in bands of rows: Qt hands a large draw's spans to its
+// thread pool and waits for them, which costs more than the draw.
+void drawLayerImage(QPainter& painter, QPoint at, const QImage& image);
+
+// How much of each pixel of a layer an antialiased shape covers, for cutting
+// the layer to the shape: made once, applied to every frame's layer while
+// shape, place and size stay.
+class CoverageMask final {
+ public:
+  CoverageMask(const QPainterPath& path, const QTransform& toLayer, QSize size);
+  bool matches(const QPainterPath& path, const QTransform& toLayer, QSize size) const;
+  // Scales each pixel of `layer` (ARGB32 premultiplied, of the mask's size)
+  // by its coverage.
+  void apply(QImage& layer) const;
+
+ private:
+  struct Run {
+    int y{0};
+    int x{0};
+    std::vector<std::uint8_t> coverage;
+  };
+  QPainterPath path_;
+  QTransform toLayer_;
+  QSize size_;
+  std::vector<Run> runs_;  // the pixels not fully covered
+};
 
 }  // namespace tk

@@ -55,6 +55,22 @@ QPainterPath PathMetrics::extract(double start, double end) const {
   return out;
 }
 
+QPainterPath PathMetrics::dashes(double dash, double period, double phase) const {
+  QPainterPath out;
+  if (!(dash > 0) || !(period > 0) || !std::isfinite(phase) || !(length_ > 0)) return out;
+  if (dash >= period) return extract(0, length_);
+  // More dashes than this would each be far below a pixel.
+  constexpr double kMaxDashes = 100000;
+  if (length_ / period > kMaxDashes) return out;
+  // The first dash that reaches into the path, then one per period.
+  const double offset = std::fmod(phase, period);
+  for (double start = offset - period; start < length_; start += period) {
+    if (start + dash <= 0) continue;
+    out.addPath(extract(std::max(0.0, start), std::min(length_, start + dash)));
+  }
+  return out;
+}
+
 QPointF PathMetrics::pointAt(double distance) const {
   if (contours_.empty()) return {};
   distance = std::clamp(distance, 0.0, length_);

@@ -19,6 +19,12 @@ class PathMetrics final {
   // as an open path; empty when end <= start.
   QPainterPath extract(double start, double end) const;
   QPointF pointAt(double distance) const;
+  // Dashes along the path: the stretches [phase + k × period, phase + k ×
+  // period + dash] for every whole k, each cut to the path (so a phase that
+  // moves on by a period in time gives marching dashes with no jump). Empty
+  // when dash or period is not positive; a dash as long as the period draws
+  // the whole path.
+  QPainterPath dashes(double dash, double period, double phase = 0) const;
 
  private:
   struct Contour {

@@ -6,12 +6,44 @@
 namespace tk {
 
 void RenderBox::layout(const BoxConstraints& constraints) {
+  const QSizeF old = size_;
   constraints_ = constraints;
   size_ = constraints.constrain(performLayout(constraints));
   // An unbounded request under unbounded constraints ends up as nothing
   // rather than an infinite box.
   if (!std::isfinite(size_.width())) size_.setWidth(0);
   if (!std::isfinite(size_.height())) size_.setHeight(0);
+  if (size_ != old) {
+    // What this box paints and the area its parent shows it in both change.
+    markNeedsPaint();
+    if (parent_) parent_->markNeedsPaint();
+  }
+}
+
+void RenderBox::setOffset(QPointF offset) {
+  if (offset == offset_) return;
+  offset_ = offset;
+  if (parent_) parent_->markNeedsPaint();
+}
+
+void RenderBox::setChildren(std::vector<RenderBox*> children) {
+  for (RenderBox* c : children) c->parent_ = this;
+  if (children == children_) return;
+  children_ = std::move(children);
+  markNeedsPaint();
+}
+
+void RenderBox::markNeedsPaint() {
+  RenderBox* box = this;
+  while (!box->isRepaintBoundary() && box->parent_) box = box->parent_;
+  box->layerStale_ = true;
+  box->damaged_ = true;
+}
+
+bool RenderBox::takeDamage() {
+  const bool damaged = damaged_;
+  damaged_ = false;
+  return damaged;
 }
 
 QSizeF RenderBox::performLayout(const BoxConstraints& constraints) {

@@ -143,11 +143,24 @@ class RenderBox {
 
   // The top-left corner within the parent, before the parent's child transform.
   QPointF offset() const { return offset_; }
-  void setOffset(QPointF offset) { offset_ = offset; }
+  void setOffset(QPointF offset);
 
   const std::vector<RenderBox*>& children() const { return children_; }
   RenderBox* child() const { return children_.empty() ? nullptr : children_.front(); }
-  void setChildren(std::vector<RenderBox*> children) { children_ = std::move(children); }
+  // The box whose children() hold this one; nullptr for the root.
+  RenderBox* parent() const { return parent_; }
+  void setChildren(std::vector<RenderBox*> children);
+
+  // Whether this box paints its subtree into a layer of its own, painted
+  // again only after something inside it changed (RepaintBoundary).
+  virtual bool isRepaintBoundary() const { return false; }
+  // Something this box paints changed: marks the layer that holds it (the
+  // nearest repaint boundary at or above it, else the root) for a repaint.
+  // Size and position changes mark themselves during layout.
+  void markNeedsPaint();
+  // Whether this box's layer was marked since the last call; clears the mark.
+  // Only repaint boundaries and the root are ever marked.
+  bool takeDamage();
 
   // Paints this box and its children; the painter's origin is this box's top-left.
   virtual void paint(QPainter& painter) const;
@@ -174,12 +187,19 @@ class RenderBox {
   virtual bool hitTestSelf(QPointF position) const { return false; }
   void paintChildren(QPainter& painter) const;
   void paintChild(QPainter& painter, const RenderBox& child) const;
+  // For repaint boundaries: whether the layer is stale, and marking it fresh
+  // once painted.
+  bool layerStale() const { return layerStale_; }
+  void markLayerFresh() const { layerStale_ = false; }
 
  private:
   BoxConstraints constraints_;
   QSizeF size_;
   QPointF offset_;
   std::vector<RenderBox*> children_;
+  RenderBox* parent_{nullptr};
+  mutable bool layerStale_{true};
+  bool damaged_{true};
 };
 
 // Where `target` lies in `ancestor`'s coordinates (through every transform

@@ -21,6 +21,7 @@ class Semantics final : public SingleChildRenderObjectView {
   };
   Semantics(ViewPtr child, Props props) : SingleChildRenderObjectView(std::move(child)), props(std::move(props)) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
+  bool changesPaint(const RenderObjectView&) const override { return false; }
   void updateRenderBox(RenderBox& box) const override;
 
   Props props;
@@ -32,6 +33,7 @@ class ExcludeSemantics final : public SingleChildRenderObjectView {
   explicit ExcludeSemantics(ViewPtr child, bool excluding = true)
       : SingleChildRenderObjectView(std::move(child)), excluding(excluding) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
+  bool changesPaint(const RenderObjectView&) const override { return false; }
   void updateRenderBox(RenderBox& box) const override;
 
   bool excluding;

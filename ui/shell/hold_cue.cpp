@@ -3,6 +3,7 @@
 #include "toolkit/views/layout_views.h"
 #include "toolkit/motion/motion_settings.h"
 #include "toolkit/views/paint_views.h"
+#include "toolkit/views/repaint_boundary.h"
 #include "ui/shell/hold_cue_clock.h"
 
 namespace ui {
@@ -41,10 +42,12 @@ class HoldCueState final : public tk::State<HoldCue> {
   }
 
   tk::ViewPtr build(tk::BuildContext&) override {
+    // The line moves on its own clock: its own layer keeps the card around
+    // it from repainting with it.
     const auto line = clock_->line(view().compact, tk::MotionSettings::reduceMotion());
-    if (!line) return tk::SizedBox::expand();
-    return tk::make<tk::IgnorePointer>(tk::make<tk::CustomPaint>(
-        std::make_shared<HoldCuePainter>(*line, view().compact), tk::SizedBox::expand()));
+    if (!line) return tk::make<tk::RepaintBoundary>(tk::SizedBox::expand());
+    return tk::make<tk::RepaintBoundary>(tk::make<tk::IgnorePointer>(tk::make<tk::CustomPaint>(
+        std::make_shared<HoldCuePainter>(*line, view().compact), tk::SizedBox::expand())));
   }
 
  private:

@@ -12,6 +12,7 @@
 #include "toolkit/views/layout_views.h"
 #include "toolkit/motion/motion_settings.h"
 #include "toolkit/views/paint_views.h"
+#include "toolkit/views/repaint_boundary.h"
 #include "toolkit/views/semantics.h"
 #include "ui/shell/hold_cue.h"
 #include "ui/shell/motion.h"
@@ -157,8 +158,9 @@ class OrbelShellState final : public tk::State<OrbelShell>, public ShellLifecycl
     // 1. The collapsed pill is fully rounded; the card's corners are 24.
     const double r = std::min(std::min(w, h) / 2, kMaxCornerRadius);
     std::vector<tk::ViewPtr> layers;
-    // 2.1 Content.
-    layers.push_back(tk::make<tk::AnimatedBuilder>(
+    // 2.1 Content, in a layer of its own: the timer and the hold cue over it
+    //     move on their own, and their frames leave it as it is.
+    layers.push_back(tk::make<tk::RepaintBoundary>(tk::make<tk::AnimatedBuilder>(
         contentTransition_, [this, top, surface](tk::BuildContext& ctx, const tk::ViewPtr&) {
           tk::ViewPtr content;
           if (top) {
@@ -170,7 +172,7 @@ class OrbelShellState final : public tk::State<OrbelShell>, public ShellLifecycl
               surface ? surface->background : QColor(Qt::black), kSurfaceFade,
               tk::make<tk::Align>(tk::Alignment::topCenter(), content ? content : tk::SizedBox::shrink()),
               tk::Curves::easeOutCubic);
-        }));
+        })));
     // 2.2 Hold cue.
     if (top && top->priority != ActivityPriority::ringingEvent && top->showsHoldCue) {
       std::optional<tk::Duration> span = top->holdCueStyle.span;

@@ -138,7 +138,7 @@ void PerimeterTimerPainter::paint(QPainter& painter, QSizeF size) const {
   // 7.
   QPen pen(QColor::fromRgbF(1, 1, 1, std::clamp(alpha * appear, 0.0, 1.0)), u + 4, Qt::SolidLine, Qt::RoundCap,
            Qt::RoundJoin);
-  painter.strokePath(segment, pen);
+  tk::strokePath(painter, segment, pen);
   painter.restore();
 }
 

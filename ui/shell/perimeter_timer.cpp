@@ -4,6 +4,7 @@
 #include "toolkit/views/layout_views.h"
 #include "toolkit/motion/motion_settings.h"
 #include "toolkit/views/paint_views.h"
+#include "toolkit/views/repaint_boundary.h"
 #include "ui/shell/perimeter_painting.h"
 
 namespace ui {
@@ -66,8 +67,10 @@ class PerimeterTimerState final : public tk::State<PerimeterTimer> {
     const double appear = reduced ? 1.0 : tk::Curves::easeOut->transform(appear_->value());
     // 4.
     const PerimeterTimerPainter painter{f, static_cast<double>(left.leftMs) / 1000.0, appear, glow, reduced};
-    return tk::make<tk::IgnorePointer>(
-        tk::make<tk::CustomPaint>(std::make_shared<PerimeterPaint>(painter), tk::SizedBox::expand()));
+    // It ticks on its own: its own layer keeps the card around it from
+    // repainting with it.
+    return tk::make<tk::RepaintBoundary>(tk::make<tk::IgnorePointer>(
+        tk::make<tk::CustomPaint>(std::make_shared<PerimeterPaint>(painter), tk::SizedBox::expand())));
   }
 
  private:

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QWheelEvent>
 #include <QResizeEvent>
 #include <algorithm>
@@ -82,7 +84,12 @@ class RecordingRoot final : public RootView {
     size = logicalSize;
     ratio = devicePixelRatio;
   }
-  void paint(QPainter&) override { ++paintCount; }
+  void paint(QPainter& painter) override {
+    ++paintCount;
+    // What the widget repaints reaches the painter as its system clip.
+    painted = painter.paintEngine()->systemClip().boundingRect();
+  }
+  QRectF damagedRect() const override { return damage; }
   void handlePointer(const PointerEvent& event) override { pointers.push_back(event); }
   void handleKey(const KeyEvent& event) override { keys.push_back(event); }
   std::optional<Qt::CursorShape> cursor() const override { return shape; }
@@ -90,6 +97,8 @@ class RecordingRoot final : public RootView {
   std::optional<Qt::CursorShape> shape;
   int attachCount = 0;
   int paintCount = 0;
+  QRectF damage;
+  QRect painted;
   std::function<void()> repaint;
   QSizeF size;
   double ratio = 0;
@@ -168,6 +177,26 @@ TEST_F(ViewControllerTest, ForwardsSizePointerAndKeys) {
   for (const auto& k : root_->keys) kinds.push_back(k.kind);
   EXPECT_EQ(kinds, (std::vector{KeyEvent::Kind::down, KeyEvent::Kind::repeat, KeyEvent::Kind::up}));
   EXPECT_EQ(root_->keys[0].key, Qt::Key_Escape);
+}
+
+TEST_F(ViewControllerTest, RepaintsOnlyTheRectangleTheRootSaysChanged) {
+  controller_->resize(200, 100);
+  controller_->show();
+  QCoreApplication::processEvents();
+  struct Case {
+    QRectF damage;
+    QRect painted;
+  };
+  for (const Case& c : {Case{QRectF(10, 20, 30, 15), QRect(10, 20, 30, 15)},
+                        Case{QRectF(10.5, 20.25, 30, 15), QRect(10, 20, 31, 16)},  // whole pixels around it
+                        Case{QRectF(), QRect(0, 0, 200, 100)}}) {
+    root_->damage = c.damage;
+    const int before = root_->paintCount;
+    root_->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(root_->paintCount, before + 1);
+    EXPECT_EQ(root_->painted, c.painted);
+  }
 }
 
 TEST_F(ViewControllerTest, RepaintRequestOutlivingTheControllerDoesNothing) {

@@ -39,6 +39,13 @@ TEST_P(CodecRoundTrip, DecodesToTheSameValueOfTheSameKind) {
   EXPECT_EQ(decoded.value(), value) << decoded.value().debugString();
 }
 
+// The buffer is sized by a counting run before the writing one: a count that
+// strays (alignment, size prefixes) shows as a buffer that had to grow.
+TEST_P(CodecRoundTrip, IsWrittenIntoABufferSizedOnce) {
+  const Bytes encoded = StandardCodec::encode(GetParam().value);
+  EXPECT_EQ(encoded.capacity(), encoded.size());
+}
+
 Bytes bytesOfSize(std::size_t n) {
   Bytes b(n);
   for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(i * 7 + 3);
@@ -188,6 +195,20 @@ TEST(StandardMethodCodec, MethodCallRoundTrips) {
   // The name then the arguments, each a full value; alignment counts from the start.
   EXPECT_EQ(StandardMethodCodec::encodeMethodCall({"m", 1.0}),
             bytesOf({7, 1, 'm', 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xf0, 0x3f}));
+}
+
+TEST(StandardMethodCodec, CallsAndEnvelopesAreWrittenIntoBuffersSizedOnce) {
+  // The doubles land at different offsets after the method name and the
+  // envelope's leading byte: alignment counts from the message's start.
+  const Value arguments = ValueList{1.5, "x", ValueList{2.5, Bytes(300, 7)}, std::string(70000, 'a')};
+  for (const Bytes& encoded : {StandardMethodCodec::encodeMethodCall({"odd", arguments}),
+                               StandardMethodCodec::encodeSuccessEnvelope(arguments),
+                               StandardMethodCodec::encodeErrorEnvelope("code", "message", arguments)}) {
+    EXPECT_EQ(encoded.capacity(), encoded.size());
+  }
+  auto call = StandardMethodCodec::decodeMethodCall(StandardMethodCodec::encodeMethodCall({"odd", arguments}));
+  ASSERT_TRUE(call.ok());
+  EXPECT_EQ(call.value().arguments, arguments);
 }
 
 TEST(StandardMethodCodec, RejectsMalformedMethodCalls) {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QPainter>
 #include <cmath>
 
@@ -13,10 +12,12 @@
 #include "toolkit/views/path_metrics.h"
 #include "toolkit/views/text.h"
 #include "toolkit/testing/view_tester.h"
+#include "toolkit/views/image_probes.h"
 
 namespace {
 
 using tk::make;
+using tk::probes::png;
 using V = std::vector<tk::ViewPtr>;
 
 tk::ViewPtr topLeft(double w, double h, tk::ViewPtr child) {
@@ -165,16 +166,6 @@ TEST(PaintTest, CustomPaintDrawsAtItsSizeAndRepaintsOnItsListenable) {
   tester.pump();
   EXPECT_EQ(repaints, before + 1);
   EXPECT_FALSE(tester.hasScheduledFrame());
-}
-
-QByteArray png(int w, int h, QColor color) {
-  QImage image(w, h, QImage::Format_ARGB32);
-  image.fill(color);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
 }
 
 TEST(ImageTest, DecodesWithinLimitsAndRefusesTheRest) {

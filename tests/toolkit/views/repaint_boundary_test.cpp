@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+#include "toolkit/foundation/change_notifier.h"
+#include "toolkit/views/layout_views.h"
+#include "toolkit/views/paint_views.h"
+#include "toolkit/views/repaint_boundary.h"
+#include "toolkit/views/text.h"
+#include "toolkit/testing/view_tester.h"
+#include "toolkit/views/image_probes.h"
+
+namespace {
+
+using tk::make;
+using tk::probes::largestDifference;
+using V = std::vector<tk::ViewPtr>;
+
+// Paints a diagonal stripe and an antialiased disc, counting its paints; the
+// stripe's shade follows `shade` so a change of it shows in the pixels.
+class ProbePainter final : public tk::CustomPainter {
+ public:
+  ProbePainter(int* paints, const int* shade) : paints_(paints), shade_(shade) {}
+  void paint(QPainter& painter, QSizeF size) const override {
+    ++*paints_;
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(QColor(*shade_, 40, 200, 180), 3));
+    painter.drawLine(QPointF(2, 2), QPointF(size.width() - 2, size.height() - 2));
+    painter.setBrush(QColor(250, 120, 0, 200));
+    painter.drawEllipse(QRectF(QPointF(size.width() / 3, 2), QSizeF(size.width() / 3, size.width() / 3)));
+  }
+  // The shade is read through the pointer; its changes come through the listenable.
+  bool shouldRepaint(const tk::CustomPainter& old) const override {
+    const auto& o = static_cast<const ProbePainter&>(old);
+    return o.paints_ != paints_ || o.shade_ != shade_;
+  }
+
+ private:
+  int* paints_;
+  const int* shade_;
+};
+
+struct Probe {
+  int paints = 0;
+  int shade = 10;
+  tk::ChangeNotifier repaint;
+  tk::ViewPtr view() { return make<tk::CustomPaint>(std::make_shared<ProbePainter>(&paints, &shade), nullptr, QSizeF(), &repaint); }
+};
+
+// The probe at a fractional place, in a boundary or not.
+tk::ViewPtr scene(Probe& probe, bool layered, QPointF at) {
+  tk::ViewPtr content = probe.view();
+  if (layered) content = make<tk::RepaintBoundary>(content);
+  return make<tk::Stack>(V{make<tk::ColoredBox>(QColor(20, 30, 40)),
+                           make<tk::Positioned>(tk::Positioned::Edges{.left = at.x(), .top = at.y(), .width = 50, .height = 30},
+                                                content)});
+}
+
+struct PlaceCase {
+  const char* name;
+  QPointF at;
+  double ratio;
+};
+
+class RepaintBoundaryPixels : public testing::TestWithParam<PlaceCase> {};
+
+TEST_P(RepaintBoundaryPixels, PaintsWhatPaintingDirectlyPaints) {
+  const PlaceCase& c = GetParam();
+  Probe direct, layered;
+  tk::ViewTester directTester;
+  directTester.pumpView(scene(direct, false, c.at), {80, 50});
+  const QImage expected = directTester.paint(c.ratio);
+  tk::ViewTester layeredTester;
+  layeredTester.pumpView(scene(layered, true, c.at), {80, 50});
+  const QImage first = layeredTester.paint(c.ratio);
+  const QImage again = layeredTester.paint(c.ratio);  // from the layer
+  EXPECT_LE(largestDifference(first, expected), 2);
+  EXPECT_LE(largestDifference(again, expected), 2);
+  EXPECT_EQ(layered.paints, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, RepaintBoundaryPixels,
+                         testing::Values(PlaceCase{"whole", {10, 8}, 1.0}, PlaceCase{"wholeAtTwo", {10, 8}, 2.0},
+                                         PlaceCase{"fraction", {10.3, 8.6}, 1.0},
+                                         PlaceCase{"fractionAtTwo", {10.3, 8.6}, 2.0},
+                                         PlaceCase{"fractionAtOneAndAHalf", {10.3, 8.6}, 1.5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A tree whose outside part can be changed without touching the boundary.
+class Outside final : public tk::StatefulView {
+ public:
+  Outside(Probe* probe, tk::ViewPtr other) : probe(probe), other(std::move(other)) {}
+  std::unique_ptr<tk::StateBase> createState() const override;
+  Probe* probe;
+  tk::ViewPtr other;
+};
+
+class OutsideState final : public tk::State<Outside> {
+ public:
+  tk::ViewPtr build(tk::BuildContext&) override {
+    return make<tk::Stack>(V{make<tk::SizedBox>(60.0, 20.0, make<tk::ColoredBox>(QColor(label, 0, 0))),
+                             make<tk::Positioned>(tk::Positioned::Edges{.left = 10, .top = 20, .width = 50, .height = 30},
+                                                  make<tk::RepaintBoundary>(view().probe->view()))});
+  }
+  void recolour() {
+    setState([this] { label += 40; });
+  }
+  int label = 40;
+};
+
+std::unique_ptr<tk::StateBase> Outside::createState() const { return std::make_unique<OutsideState>(); }
+
+class RepaintBoundaryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    tester.root().attach([this] { ++repaints; });
+    tester.pumpView(make<Outside>(&probe, nullptr), {100, 60});
+    tester.paint(2.0);
+  }
+  Probe probe;
+  tk::ViewTester tester;
+  int repaints = 0;
+};
+
+TEST_F(RepaintBoundaryTest, PaintsItsChildAgainOnlyWhenSomethingInsideChanged) {
+  ASSERT_EQ(probe.paints, 1);
+  // A change around the boundary paints the tree, but the child comes from its layer.
+  tester.stateOf<OutsideState>()->recolour();
+  tester.pump();
+  const QImage around = tester.paint(2.0);
+  EXPECT_EQ(probe.paints, 1);
+  EXPECT_EQ(tk::ViewTester::colorAt(around, {5, 5}), QColor(80, 0, 0));
+  // A change inside paints the child again, once, and shows.
+  probe.shade = 250;
+  probe.repaint.notifyListeners();
+  tester.pump();
+  const QImage inside = tester.paint(2.0);
+  tester.paint(2.0);
+  EXPECT_EQ(probe.paints, 2);
+  const QPointF onTheStripe(55, 46);
+  EXPECT_GT(tk::ViewTester::colorAt(inside, onTheStripe).red(), tk::ViewTester::colorAt(around, onTheStripe).red() + 100);
+  // So does a new device pixel ratio.
+  tester.paint(1.0);
+  EXPECT_EQ(probe.paints, 3);
+}
+
+TEST_F(RepaintBoundaryTest, AChildChangingAtEveryPaintShowsEachChangeAndSettlesInALayer) {
+  const QPointF onTheStripe(55, 46);
+  int lastRed = -1;
+  for (int shade : {60, 120, 180, 240}) {
+    probe.shade = shade;
+    probe.repaint.notifyListeners();
+    tester.pump();
+    const int red = tk::ViewTester::colorAt(tester.paint(2.0), onTheStripe).red();
+    EXPECT_GT(red, lastRed + 20) << "shade " << shade;
+    lastRed = red;
+  }
+  const int moving = probe.paints;
+  const QImage still = tester.paint(2.0);
+  EXPECT_EQ(tk::ViewTester::colorAt(still, onTheStripe).red(), lastRed);
+  EXPECT_LE(probe.paints, moving + 1);
+  const int settled = probe.paints;
+  EXPECT_EQ(tester.paint(2.0), still);
+  EXPECT_EQ(probe.paints, settled);
+}
+
+TEST_F(RepaintBoundaryTest, AFrameThatChangedOnlyTheBoundaryAsksToRepaintOnlyItsRectangle) {
+  const int before = repaints;
+  probe.repaint.notifyListeners();
+  tester.pump();
+  EXPECT_EQ(repaints, before + 1);
+  const QRectF damaged = tester.root().damagedRect();
+  EXPECT_TRUE(damaged.contains(QRectF(10, 20, 50, 30)));
+  EXPECT_FALSE(damaged.intersects(QRectF(0, 0, 100, 18)));
+
+  // A change outside every boundary repaints everything: an empty rectangle.
+  tester.stateOf<OutsideState>()->recolour();
+  tester.pump();
+  EXPECT_EQ(repaints, before + 2);
+  EXPECT_TRUE(tester.root().damagedRect().isEmpty());
+
+  // Nothing changed, nothing asked.
+  tester.pump(tk::milliseconds(100));
+  EXPECT_EQ(repaints, before + 2);
+}
+
+// A layout of the whole tree for a change elsewhere leaves a LayoutBuilder's
+// subtree alone: rebuilding it would update, and so repaint, all below it.
+TEST(LayoutBuilderTest, BuildsAgainOnlyForNewConstraintsOrANewView) {
+  Probe probe;
+  tk::ViewTester tester;
+  int builds = 0;
+  auto builder = make<tk::LayoutBuilder>([&builds](tk::BuildContext&, const tk::BoxConstraints&) {
+    ++builds;
+    return make<tk::Text>("built");
+  });
+  tester.pumpView(make<Outside>(&probe, nullptr), {100, 60});
+  tester.root().setView(make<tk::Column>(V{make<tk::SizedBox>(100.0, 20.0, builder), make<Outside>(&probe, nullptr)}));
+  tester.pump();
+  const int afterMount = builds;
+  EXPECT_GE(afterMount, 1);
+  tester.stateOf<OutsideState>()->recolour();
+  tester.pump();
+  EXPECT_EQ(builds, afterMount);
+  tester.setSize({90, 60});
+  tester.pump();
+  EXPECT_EQ(builds, afterMount + 1);
+}
+
+}  // namespace

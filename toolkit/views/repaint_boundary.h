@@ -1,0 +1,21 @@
+#pragma once
+
+#include "toolkit/views/element.h"
+
+namespace tk {
+
+// Paints its child into a layer of its own at the device resolution and
+// shows that layer until something inside changes, so a view that moves on
+// its own (a timer ring, a spinner) repaints only itself, and the rest of
+// the tree around it does not repaint with it. A child that changes at every
+// paint is painted directly, without the cost of a layer, until it holds
+// still. What the child paints outside this box's bounds is cut off. Under a
+// rotation the child paints directly.
+class RepaintBoundary final : public SingleChildRenderObjectView {
+ public:
+  explicit RepaintBoundary(ViewPtr child, Key key = {}) : SingleChildRenderObjectView(std::move(child), std::move(key)) {}
+  std::unique_ptr<RenderBox> createRenderBox() const override;
+  bool changesPaint(const RenderObjectView&) const override { return false; }
+};
+
+}  // namespace tk
