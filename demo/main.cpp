@@ -67,6 +67,8 @@ int main(int argc, char** argv) {
   runner::DesktopPlatform desktop(app, scheduler, logTool);
   // The demo's battery is the world's, not the machine's.
   platform::SimulatedPowerSources& powerSources = desktop.simulatePowerSources();
+  // The demo's settings are its own: the user's settings file is never read.
+  platform::SimulatedPreferencesStore& preferences = desktop.simulateProgramSettings();
   desktop.setUserFolders(platform::UserFolders::under(userRoot.path().toStdString()));
   // The host finds the world's player through the demo's own adapter folder.
   demo::DemoPlayer player(scheduler, desktop.logger());
@@ -85,7 +87,8 @@ int main(int argc, char** argv) {
                     clockApp,
                     powerSources,               desktop.wifiClient(),        desktop.locationServices(),
                     feedServer,                 desktop.bluetoothLE(),       desktop.bluetoothClassic(),
-                    desktop.userFolders(),      desktop.transferProgress(), desktop.screenCaptureQuery()};
+                    desktop.userFolders(),      desktop.transferProgress(), desktop.screenCaptureQuery(),
+                    desktop.sessionMonitor(),   preferences,                 interface.lockScreenCard()};
   demo::setUpNowPlayingWorld(world);
   demo::setUpFileSourcesWorld(world);
   demo::addAllFacts(script, world);

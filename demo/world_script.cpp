@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QImage>
 
+#include "platform/preferences/settings_preferences_store.h"
+
 namespace demo {
 
 WorldScript::WorldScript(tk::Scheduler& scheduler, platform::Logger& logger)
@@ -313,6 +315,28 @@ void addMediaSessionFacts(WorldScript& script, World& world) {
               }});
 }
 
+namespace {
+
+void setHideDetails(World& world, bool hide) {
+  world.preferences.setValue(platform::SettingsPreferencesStore::kProgramDomain,
+                             runner::LockScreenCard::kHideDetailsKey, platform::PlistValue(hide));
+}
+
+}  // namespace
+
+void addLockScreenFacts(WorldScript& script, World& world) {
+  script.add({tk::seconds(100), "the user locks the screen", [&world] { world.session.lock(); }});
+  script.add({tk::seconds(110), "the screens go to sleep", [&world] { world.session.sleepScreens(); }});
+  script.add({tk::seconds(114), "the screens wake", [&world] { world.session.wakeScreens(); }});
+  script.add({tk::seconds(118), "the user unlocks the screen", [&world] { world.session.unlock(); }});
+  script.add({tk::seconds(121), "the user turns on hiding details for the lock-screen card",
+              [&world] { setHideDetails(world, true); }});
+  script.add({tk::seconds(124), "the user locks the screen", [&world] { world.session.lock(); }});
+  script.add({tk::seconds(130), "the user unlocks the screen", [&world] { world.session.unlock(); }});
+  script.add({tk::seconds(133), "the user turns off hiding details for the lock-screen card",
+              [&world] { setHideDetails(world, false); }});
+}
+
 void addAllFacts(WorldScript& script, World& world) {
   addHostFacts(script, world);
   addNowPlayingFacts(script, world);
@@ -321,6 +345,7 @@ void addAllFacts(WorldScript& script, World& world) {
   addStatusFacts(script, world);
   addMediaSessionFacts(script, world);
   addFileSourceFacts(script, world);
+  addLockScreenFacts(script, world);
   addDashboardFacts(script, world);
 }
 

@@ -23,6 +23,9 @@
 #include "platform/location/location_services.h"
 #include "platform/network/wifi_client.h"
 #include "platform/power/power_sources.h"
+#include "platform/preferences/preferences_store.h"
+#include "platform/session/session_monitor.h"
+#include "macos/Runner/LockScreenCard.h"
 #include "toolkit/scheduling/scheduler.h"
 
 namespace demo {
@@ -84,6 +87,11 @@ struct World {
   const platform::UserFolders& userFolders;
   platform::SimulatedTransferProgressHub& transferProgress;
   platform::SimulatedScreenCaptureQuery& screenCaptureQuery;
+  // The lock-screen card: the session's lock, sleep and wake, the program's
+  // own settings (the demo's, never the user's) and the card itself.
+  platform::SimulatedSessionMonitor& session;
+  platform::SimulatedPreferencesStore& preferences;
+  runner::LockScreenCard& lockScreenCard;
 };
 
 // The host's own facts: presses on the desktop and on the panel.
@@ -116,6 +124,10 @@ void setUpFileSourcesWorld(World& world);
 // growing in Downloads that takes its final name when it ends, beside a
 // paused transfer; a screenshot saved and reported by the index.
 void addFileSourceFacts(WorldScript& script, World& world);
+// While the player plays, the user locks the screen; the screens sleep and
+// wake and the user unlocks; then the user hides the card's details, locks
+// and unlocks again, and shows them again.
+void addLockScreenFacts(WorldScript& script, World& world);
 // A second timer while the transfers run, so the dashboard holds more tasks
 // than it shows; the timer passes into its last minute among them.
 void addDashboardFacts(WorldScript& script, World& world);

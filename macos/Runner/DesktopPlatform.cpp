@@ -17,6 +17,9 @@ DesktopPlatform::DesktopPlatform(QApplication& app, tk::Scheduler& scheduler,
       bluetoothLE_(scheduler),
       userFolders_(platform::UserFolders::standard()),
       screenCaptureQuery_(scheduler),
+      sessionMonitor_(scheduler),
+      lockCardPanel_(scheduler),
+      userPreferences_(platform::SettingsPreferencesStore::userSettingsFile(), preferences_),
       systemLogTool_(systemLogTool) {
   wifiClient_.setHasInterface(false);
 }
@@ -24,6 +27,11 @@ DesktopPlatform::DesktopPlatform(QApplication& app, tk::Scheduler& scheduler,
 platform::SimulatedPowerSources& DesktopPlatform::simulatePowerSources() {
   powerSources_ = &simulatedPowerSources_;
   return simulatedPowerSources_;
+}
+
+platform::SimulatedPreferencesStore& DesktopPlatform::simulateProgramSettings() {
+  preferencesInUse_ = &preferences_;
+  return preferences_;
 }
 
 PlatformServices DesktopPlatform::services() {
@@ -45,6 +53,9 @@ PlatformServices DesktopPlatform::services() {
       .accessibility = accessibility_,
       .scriptRunner = scriptRunner_,
       .eventMonitors = eventMonitors_,
+      // The lock-screen card's modules.
+      .sessionMonitor = sessionMonitor_,
+      .lockCardPanel = lockCardPanel_,
       .systemLogTool = systemLogTool_,
       // The status sources' modules.
       .powerSources = *powerSources_,
@@ -58,7 +69,7 @@ PlatformServices DesktopPlatform::services() {
       .transferProgress = transferProgress_,
       .screenCaptureQuery = screenCaptureQuery_,
       .fileViewer = fileViewer_,
-      .preferences = preferences_,
+      .preferences = *preferencesInUse_,
       .resourcesFolder = NowPlayingAdapter::defaultResourcesFolder(),
   };
 }

@@ -12,6 +12,8 @@
 #include "platform/processes/process_paths.h"
 #include "platform/processes/process_runner.h"
 #include "platform/preferences/preferences_store.h"
+#include "platform/preferences/settings_preferences_store.h"
+#include "platform/session/session_monitor.h"
 #include "platform/windows/qt_panel_window.h"
 #include "platform/applications/running_applications.h"
 #include "platform/windows/screens.h"
@@ -65,6 +67,13 @@ class DesktopPlatform final {
   platform::SimulatedScriptRunner& scriptRunner() { return scriptRunner_; }
   platform::SimulatedEventMonitors& eventMonitors() { return eventMonitors_; }
   platform::SimulatedPreferencesStore& preferences() { return preferences_; }
+  // The lock-screen card. The session has no Linux counterpart (see
+  // SimulatedSessionMonitor) and stays unlocked and awake unless the demo's
+  // world locks it; the card's window is a real one. The program's own
+  // settings are the user's, read from Qt's settings file for the program.
+  platform::SimulatedSessionMonitor& sessionMonitor() { return sessionMonitor_; }
+  platform::QtPanelWindow& lockCardPanel() { return lockCardPanel_; }
+  const platform::SettingsPreferencesStore& userPreferences() const { return userPreferences_; }
   // The status sources. The battery and HTTP are the machine's own; Wi-Fi,
   // location and Bluetooth have no counterpart and start empty: location never
   // authorized, no Wi-Fi interface, Bluetooth off. Nothing is reported rather
@@ -83,6 +92,9 @@ class DesktopPlatform final {
   platform::SimulatedTransferProgressHub& transferProgress() { return transferProgress_; }
   platform::SimulatedScreenCaptureQuery& screenCaptureQuery() { return screenCaptureQuery_; }
   platform::SimulatedFileViewer& fileViewer() { return fileViewer_; }
+  // From now on the host reads the program's own settings from the simulated
+  // store too, never the user's settings file (the demo); call before services().
+  platform::SimulatedPreferencesStore& simulateProgramSettings();
 
  private:
   tk::Scheduler& scheduler_;
@@ -118,6 +130,11 @@ class DesktopPlatform final {
   platform::SimulatedScreenCaptureQuery screenCaptureQuery_;
   platform::SimulatedFileViewer fileViewer_;
   platform::SimulatedPreferencesStore preferences_;
+  // The lock-screen card's modules.
+  platform::SimulatedSessionMonitor sessionMonitor_;
+  platform::QtPanelWindow lockCardPanel_;
+  platform::SettingsPreferencesStore userPreferences_;
+  platform::PreferencesStore* preferencesInUse_{&userPreferences_};
   const platform::SystemLogTool& systemLogTool_;
 };
 

@@ -32,11 +32,13 @@
 #include "platform/location/location_services.h"
 #include "platform/network/wifi_client.h"
 #include "platform/power/power_sources.h"
+#include "platform/session/session_monitor.h"
 #include "toolkit/scheduling/scheduler.h"
 
 namespace runner {
 
 class LocationProvider;
+class LockScreenCard;
 class OrbelSpace;
 class StatusItemController;
 
@@ -61,6 +63,10 @@ struct PlatformServices {
   platform::Accessibility& accessibility;
   platform::ScriptRunner& scriptRunner;
   platform::EventMonitors& eventMonitors;
+  // The lock-screen card: the session's lock, sleep and wake, and the card's
+  // own window, apart from the panel's.
+  platform::SessionMonitor& sessionMonitor;
+  platform::PanelWindow& lockCardPanel;
   // The log tool and the feed it reads, for the camera and screen-capture
   // indicators and the call detector's camera.
   const platform::SystemLogTool& systemLogTool;
@@ -97,6 +103,8 @@ struct HostServices : PlatformServices {
   StatusItemController& statusItem;
   // The machine's position, shared by the weather and calamity sources.
   LocationProvider& locationProvider;
+  // The media card over the locked screen, which owns the card's model.
+  LockScreenCard& lockScreenCard;
 };
 
 }  // namespace runner

@@ -6,6 +6,7 @@
 #include "macos/Runner/AppDelegate.h"
 #include "macos/Runner/HostServices.h"
 #include "macos/Runner/LocationProvider.h"
+#include "macos/Runner/LockScreenCard.h"
 #include "macos/Runner/MainPanelWindow.h"
 #include "macos/Runner/OrbelSpace.h"
 #include "macos/Runner/StatusItemController.h"
@@ -13,7 +14,8 @@
 namespace runner {
 
 // What launching the program builds: the delegate, the process-long helpers
-// (private space, status item, location provider) and the panel window. One per process in the
+// (private space, status item, location provider, lock-screen card) and the
+// panel window. One per process in the
 // program; tests make one per case. Loop-thread only.
 class MainInterface final {
  public:
@@ -29,11 +31,13 @@ class MainInterface final {
   OrbelSpace& orbelSpace() { return orbelSpace_; }
   StatusItemController& statusItem() { return statusItem_; }
   LocationProvider& locationProvider() { return locationProvider_; }
+  LockScreenCard& lockScreenCard() { return lockScreenCard_; }
 
  private:
   OrbelSpace orbelSpace_;
   StatusItemController statusItem_;
   LocationProvider locationProvider_;
+  LockScreenCard lockScreenCard_;
   HostServices services_;
   AppDelegate delegate_;
   std::unique_ptr<MainPanelWindow> panel_;

@@ -10,6 +10,7 @@
 #include "channels/screenshot_keys.h"
 #include "channels/weather_keys.h"
 #include "channels/wifi_connection_keys.h"
+#include "macos/Runner/LockScreenCard.h"
 #include "macos/Runner/OrbelSpace.h"
 #include "macos/Runner/StatusItemController.h"
 #include "toolkit/channels/event_channel.h"
@@ -58,7 +59,8 @@ MainPanelWindow::MainPanelWindow(const HostServices& services, QString appLibrar
       callActivityChannel_(CallActivityServices{services_.coreAudio, services_.processPaths,
                                                 services_.bundleIdentifiers, services_.runningApplications,
                                                 services_.accessibility, services_.scriptRunner,
-                                                services_.systemLogTool, services_.scheduler}) {
+                                                services_.systemLogTool, services_.scheduler}),
+      lockCardChannel_(services_.lockScreenCard, services_.runningApplications, services_.scheduler) {
   // The 17 source objects are built with their fields, in the table's order.
   services_.panel.setKeyPolicy([this] { return canBecomeKeyWindow(); });
 }
@@ -100,7 +102,8 @@ void MainPanelWindow::awakeFromNib() {
   configureAsOrbelPanel();
   // 23. The first try runs a quarter of a second from now.
   attachToOrbelSpace(0);
-  // 24. The lock-screen card starts here (LockScreenCard's start()).
+  // 24.
+  services_.lockScreenCard.start();
   // 25.
   services_.statusItem.install();
   // 26. Nothing more: the panel is shown by the main interface.
@@ -145,7 +148,8 @@ void MainPanelWindow::registerSourceChannels(tk::BinaryMessenger& messenger) {
   downloadProgressChannel_.registerOn(messenger);
   // 20.
   callActivityChannel_.registerOn(messenger);
-  // 21. lockCardChannel_.registerOn(messenger)
+  // 21.
+  lockCardChannel_.registerOn(messenger);
 }
 
 void MainPanelWindow::configureAsOrbelPanel() {

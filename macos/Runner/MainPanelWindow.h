@@ -17,6 +17,7 @@
 #include "macos/Runner/ClockActivityChannel.h"
 #include "macos/Runner/DownloadProgressChannel.h"
 #include "macos/Runner/HostServices.h"
+#include "macos/Runner/LockCardChannel.h"
 #include "macos/Runner/MicrophoneActivityChannel.h"
 #include "macos/Runner/NowPlayingChannel.h"
 #include "macos/Runner/OrbelWindowChannel.h"
@@ -135,7 +136,8 @@ class MainPanelWindow final : public platform::DragDestination {
   DownloadProgressChannel downloadProgressChannel_;
   // 17. "marovell/call-activity/updates", "marovell/call-activity/control"
   CallActivityChannel callActivityChannel_;
-  // 18. lockCardChannel            "marovell/lock-card"
+  // 18. "marovell/lock-card"
+  LockCardChannel lockCardChannel_;
   // 19.
   bool isInteractive_{false};
 

@@ -101,6 +101,14 @@ class PanelWindow {
   virtual bool isVisible() const = 0;
   // The window server's number of the panel; 0 while it is not on screen.
   virtual std::int64_t windowNumber() const = 0;
+  // How opaque the whole window is, 0 to 1 (1 at first); at 0 nothing of it shows.
+  virtual void setAlpha(double alpha) = 0;
+  virtual double alpha() const = 0;
+  // While set, the pointer passes through the window to what lies beneath.
+  virtual void setIgnoresMouseEvents(bool ignores) = 0;
+  virtual bool ignoresMouseEvents() const = 0;
+  // Recomputes the window's shadow from what it now shows.
+  virtual void invalidateShadow() = 0;
 
   // Only drags carrying one of these types reach the destination.
   virtual void registerForDraggedTypes(const QStringList& types) = 0;
@@ -146,6 +154,11 @@ class SimulatedPanelWindow final : public PanelWindow {
   void orderFront() override;
   bool isVisible() const override { return visible_; }
   std::int64_t windowNumber() const override { return visible_ ? windowNumber_ : 0; }
+  void setAlpha(double alpha) override { alpha_ = alpha; }
+  double alpha() const override { return alpha_; }
+  void setIgnoresMouseEvents(bool ignores) override { ignoresMouse_ = ignores; }
+  bool ignoresMouseEvents() const override { return ignoresMouse_; }
+  void invalidateShadow() override { ++shadowInvalidations_; }
   void registerForDraggedTypes(const QStringList& types) override { draggedTypes_ = types; }
   void setDragDestination(DragDestination* destination) override { destination_ = destination; }
   bool hasCurrentEvent() const override { return currentEvent_; }
@@ -157,6 +170,7 @@ class SimulatedPanelWindow final : public PanelWindow {
   int makeKeyCount() const { return makeKeyCount_; }
   int resignKeyCount() const { return resignKeyCount_; }
   int frameSetCount() const { return frameSetCount_; }
+  int shadowInvalidations() const { return shadowInvalidations_; }
   const QStringList& draggedTypes() const { return draggedTypes_; }
   // The number the panel gets when it is ordered front (default 1).
   void setWindowNumber(std::int64_t number) { windowNumber_ = number; }
@@ -200,6 +214,9 @@ class SimulatedPanelWindow final : public PanelWindow {
   int makeKeyCount_{0};
   int resignKeyCount_{0};
   int frameSetCount_{0};
+  double alpha_{1};
+  bool ignoresMouse_{false};
+  int shadowInvalidations_{0};
   FrameAnimator animator_;
 };
 

@@ -144,6 +144,7 @@ void QtPanelWindow::configure(const PanelConfiguration& configuration) {
   if (configuration.nonActivating) flags |= Qt::WindowDoesNotAcceptFocus;
   if (!configuration.hasShadow) flags |= Qt::NoDropShadowWindowHint;
   if (configuration.level > 0) flags |= Qt::WindowStaysOnTopHint;
+  if (ignoresMouse_) flags |= Qt::WindowTransparentForInput;
   // A window the window manager does not manage is on every workspace and
   // outside the task bar and the window cycle.
   if ((configuration.collectionBehavior & collection_behavior::kCanJoinAllSpaces) != 0 &&
@@ -203,6 +204,23 @@ void QtPanelWindow::orderFront() {
     return;
   }
   widget_->raise();
+}
+
+void QtPanelWindow::setAlpha(double alpha) {
+  alpha_ = std::isnan(alpha) ? 0.0 : std::clamp(alpha, 0.0, 1.0);
+  // Where the window system has no window opacity (Wayland) this does
+  // nothing; a translucent window whose view paints nothing stays unseen.
+  widget_->setWindowOpacity(alpha_);
+}
+
+void QtPanelWindow::setIgnoresMouseEvents(bool ignores) {
+  ignoresMouse_ = ignores;
+  // The flag changes in place: setting the widget's flags the usual way
+  // would hide a shown window.
+  Qt::WindowFlags flags = widget_->windowFlags();
+  flags.setFlag(Qt::WindowTransparentForInput, ignores);
+  widget_->overrideWindowFlags(flags);
+  if (QWindow* window = widget_->windowHandle()) window->setFlag(Qt::WindowTransparentForInput, ignores);
 }
 
 bool QtPanelWindow::isVisible() const { return widget_->isVisible(); }

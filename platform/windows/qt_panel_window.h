@@ -31,6 +31,12 @@ class QtPanelWindow final : public PanelWindow {
   void orderFront() override;
   bool isVisible() const override;
   std::int64_t windowNumber() const override;
+  void setAlpha(double alpha) override;
+  double alpha() const override { return alpha_; }
+  void setIgnoresMouseEvents(bool ignores) override;
+  bool ignoresMouseEvents() const override { return ignoresMouse_; }
+  // Qt draws no shadow of its own to recompute: the window manager's follows the window.
+  void invalidateShadow() override {}
   void registerForDraggedTypes(const QStringList& types) override;
   void setDragDestination(DragDestination* destination) override;
   bool hasCurrentEvent() const override;
@@ -47,6 +53,8 @@ class QtPanelWindow final : public PanelWindow {
   std::unique_ptr<Widget> widget_;
   PanelConfiguration configuration_;
   QRectF frame_;
+  double alpha_{1};
+  bool ignoresMouse_{false};
   FrameAnimator animator_;
   tk::Scheduler& scheduler_;
   // Last: a drag-out begun on a later turn checks it first.

@@ -17,6 +17,7 @@
 #include "macos/Runner/WeatherChannel.h"
 #include "platform/http/canned_http_server.h"
 #include "platform/http/qt_event_pump.h"
+#include "recording_messenger.h"
 #include "simulated_host.h"
 #include "toolkit/channels/event_channel.h"
 
@@ -25,15 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Records the channels handlers are installed for, in order.
-class RecordingMessenger final : public tk::BinaryMessenger {
- public:
-  void send(std::string_view, tk::Bytes, tk::BinaryReply) override {}
-  void setMessageHandler(std::string_view channel, tk::BinaryMessageHandler handler) override {
-    if (handler) channels.emplace_back(channel);
-  }
-  std::vector<std::string> channels;
-};
+using testing_support::RecordingMessenger;
 
 TEST(HostStatusWiringTest, RegistersTheStatusStreamsAtTheirPlaces) {
   SimulatedHost simulated;

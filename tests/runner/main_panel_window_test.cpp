@@ -77,7 +77,8 @@ TEST_F(MainPanelWindowTest, AttachesToThePrivateSpaceAQuarterSecondAfterStartUp)
   panel.setWindowNumber(77);
   start();
   scheduler.advance(tk::milliseconds(249));
-  EXPECT_EQ(windowServer.openCount(), 0);
+  EXPECT_TRUE(windowServer.spacesOf(77).empty());
+  EXPECT_EQ(logger.count("OrbelSpace:", true), 0u);
 
   scheduler.advance(tk::milliseconds(1));
   EXPECT_EQ(logger.count("OrbelSpace: attached window 77"), 1u);
@@ -100,11 +101,13 @@ TEST_F(MainPanelWindowTest, GivesUpAfterThirteenTriesWithOneLine) {
     int expectedOpens;
     int expectedCreates;
   };
+  // The lock-screen card tries the same window server for a space of its
+  // own, 31 times at most: the counts are the panel's and the card's.
   const Case cases[] = {
-      {"framework missing", [](auto& ws) { ws.setAvailable(false); }, 13, 0},
-      {"a required function missing", [](auto& ws) { ws.setFunctionMissing("SLSShowSpaces"); }, 13, 0},
-      {"no way to confirm", [](auto& ws) { ws.setFunctionMissing("SLSCopySpacesForWindows"); }, 1, 1},
-      {"space creation fails", [](auto& ws) { ws.setSpaceCreationFails(true); }, 1, 13},
+      {"framework missing", [](auto& ws) { ws.setAvailable(false); }, 13 + 31, 0},
+      {"a required function missing", [](auto& ws) { ws.setFunctionMissing("SLSShowSpaces"); }, 13 + 31, 0},
+      {"no way to confirm", [](auto& ws) { ws.setFunctionMissing("SLSCopySpacesForWindows"); }, 1, 1 + 1},
+      {"space creation fails", [](auto& ws) { ws.setSpaceCreationFails(true); }, 1, 13 + 31},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -123,7 +126,7 @@ TEST_F(MainPanelWindowTest, GivesUpAfterThirteenTriesWithOneLine) {
     EXPECT_EQ(windowServer.openCount(), c.expectedOpens);
     EXPECT_EQ(windowServer.spaceCreateCount(), c.expectedCreates);
     // Without the framework every try says so; nothing is cached.
-    EXPECT_EQ(logger.count(kSymbolsUnavailable), c.expectedOpens == 13 ? 13u : 0u);
+    EXPECT_EQ(logger.count(kSymbolsUnavailable), c.expectedOpens == 13 + 31 ? 13u + 31u : 0u);
     host.reset();
   }
 }

@@ -45,7 +45,11 @@ class SimulatedHost {
  public:
   static constexpr const char* kNoUiLayer = "/nonexistent/libApp.so";
 
-  SimulatedHost() { ::testing_support::qtApp(); }
+  SimulatedHost() {
+    ::testing_support::qtApp();
+    // The card's window is apart from the panel's in the window server.
+    lockCardPanel.setWindowNumber(2);
+  }
   ~SimulatedHost() { host.reset(); }
 
   PlatformServices services() {
@@ -67,6 +71,9 @@ class SimulatedHost {
         .accessibility = accessibility,
         .scriptRunner = scripts,
         .eventMonitors = eventMonitors,
+        // The lock-screen card's modules.
+        .sessionMonitor = session,
+        .lockCardPanel = lockCardPanel,
         .systemLogTool = systemLog.tool,
         // The status sources' modules.
         .powerSources = powerSources,
@@ -145,6 +152,9 @@ class SimulatedHost {
   platform::SimulatedScreenCaptureQuery screenCaptureQuery{scheduler};
   platform::SimulatedFileViewer fileViewer;
   platform::SimulatedPreferencesStore preferences;
+  // The lock-screen card's modules.
+  platform::SimulatedSessionMonitor session{scheduler};
+  platform::SimulatedPanelWindow lockCardPanel{scheduler};
   testing_support::TemporarySystemLog systemLog;
   std::vector<tk::MethodCall> hostCalls;
   std::unique_ptr<MainInterface> host;

@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QWidget>
 #include <QWindow>
+#include <cmath>
 
 #include "platform/windows/screens.h"
 #include "platform/test_qt_app.h"
@@ -115,6 +116,33 @@ TEST_F(QtPanelWindowTest, IsAFramelessPanelAboveOtherWindowsThatTakesNoFocus) {
   panel.resignKeyWindow();
   EXPECT_TRUE(panel.widget().windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
   panel.setKeyPolicy(nullptr);
+}
+
+TEST_F(QtPanelWindowTest, FadesTheWholeWindowAndLetsThePointerThroughInPlace) {
+  panel.configure(statusPanel());
+  panel.setIgnoresMouseEvents(true);
+  panel.setAlpha(0);
+  panel.orderFront();
+  ASSERT_NE(panel.widget().windowHandle(), nullptr);
+  EXPECT_TRUE(panel.widget().windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
+  EXPECT_EQ(panel.widget().windowOpacity(), 0);
+
+  // Changing either keeps the window shown.
+  panel.setIgnoresMouseEvents(false);
+  panel.setAlpha(1);
+  EXPECT_TRUE(panel.isVisible());
+  EXPECT_FALSE(panel.widget().windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
+  EXPECT_FALSE(panel.ignoresMouseEvents());
+  EXPECT_EQ(panel.widget().windowOpacity(), 1);
+  // A configuration that comes later keeps the pointer setting.
+  panel.setIgnoresMouseEvents(true);
+  panel.configure(statusPanel());
+  EXPECT_TRUE(panel.widget().windowFlags().testFlag(Qt::WindowTransparentForInput));
+  // Out-of-range alphas stay within 0...1.
+  panel.setAlpha(std::nan(""));
+  EXPECT_EQ(panel.alpha(), 0);
+  panel.setAlpha(3);
+  EXPECT_EQ(panel.alpha(), 1);
 }
 
 TEST_F(QtPanelWindowTest, KeepsItsContentViewWithoutOwningIt) {
