@@ -10,6 +10,7 @@
 #include "toolkit/views/layout_views.h"
 #include "toolkit/views/paint_views.h"
 #include "ui/providers/dashboard_deck_model.h"
+#include "ui/providers/dashboard_parts.h"
 #include "ui/providers/play_once.h"
 #include "ui/providers/queue_switcher.h"
 #include "ui/providers/tile_corners.h"
@@ -18,18 +19,14 @@
 namespace ui {
 namespace {
 
+using dashboard_parts::placedAt;
+
 constexpr tk::Duration kGhostFade = tk::milliseconds(140);
 constexpr tk::Duration kGlide = tk::milliseconds(280);
 constexpr tk::Duration kEntry = tk::milliseconds(300);
 constexpr tk::Duration kBodyCrossFade = tk::milliseconds(140);
 constexpr tk::Duration kRimPulse = tk::milliseconds(360);
 constexpr double kRimPeak = 0.3889;  // 140 ms of the 360 ms pulse
-
-tk::ViewPtr positionedAt(const QRectF& rect, tk::ViewPtr child) {
-  return tk::make<tk::Positioned>(
-      tk::Positioned::Edges{.left = rect.left(), .top = rect.top(), .width = rect.width(), .height = rect.height()},
-      std::move(child));
-}
 
 // The tile for one placement, inside its corner rules and tap area, laid out
 // at its final size at once and cross-faded when its identity changes.
@@ -161,10 +158,10 @@ class TileDeckState final : public tk::State<TileDeck> {
       children.push_back(animated);
     }
     if (layout.switcher && layout.placements.size() > 1) {
-      children.push_back(positionedAt(layout.placements[1].rect, swipeDetector()));
+      children.push_back(placedAt(layout.placements[1].rect, swipeDetector()));
     }
     if (layout.switcher) {
-      children.push_back(positionedAt(layout.switcher->rect, tk::make<QueueSwitcher>(*layout.switcher, v.onNext)));
+      children.push_back(placedAt(layout.switcher->rect, tk::make<QueueSwitcher>(*layout.switcher, v.onNext)));
     }
     return tk::make<tk::SizedBox>(kDashboardWidth, kDashboardHeight, tk::make<tk::Stack>(std::move(children)));
   }
