@@ -5,8 +5,10 @@
 #include <QCommandLineParser>
 #include <QTemporaryDir>
 #include <cmath>
+#include <memory>
 #include <iostream>
 
+#include "demo/panel_semantics_log.h"
 #include "demo/world_script.h"
 #include "macos/Runner/DesktopPlatform.h"
 #include "macos/Runner/MainInterface.h"
@@ -77,6 +79,10 @@ int main(int argc, char** argv) {
   services.feedAddresses = {feedServer.baseAddress(), feedServer.baseAddress(), feedServer.baseAddress()};
   runner::MainInterface interface(services);
   interface.load();
+  // What a screen reader would hear of the panel, as the world changes it.
+  std::unique_ptr<demo::PanelSemanticsLog> panelLog;
+  if (auto* view = interface.panel().hostViewController())
+    panelLog = std::make_unique<demo::PanelSemanticsLog>(*view, desktop.logger());
 
   demo::WorldScript script(scheduler, desktop.logger());
   // The Clock app keeps its store in the desktop's preferences and logs its tones in the world's log.

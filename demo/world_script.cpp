@@ -1,7 +1,10 @@
 #include "demo/world_script.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QImage>
+#include <QMouseEvent>
+#include <algorithm>
 
 #include "platform/preferences/settings_preferences_store.h"
 
@@ -17,10 +20,47 @@ void WorldScript::start() {
     timers_.push_back(tk::Timer::singleShot(
         fact.at,
         [this, &fact] {
-          logger_.log("World: " + fact.description);
+          if (!fact.describe) logger_.log("World: " + fact.description);
           if (fact.happen) fact.happen();
+          if (fact.describe) logger_.log("World: " + fact.describe());
         },
         scheduler_));
+  }
+}
+
+namespace {
+
+void sendMouse(QWidget& view, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+  QMouseEvent event(type, at, view.mapToGlobal(at), button, buttons, Qt::NoModifier);
+  QApplication::sendEvent(&view, &event);
+}
+
+}  // namespace
+
+void World::movePointer(QPointF at) {
+  if (auto* view = panel.hostViewController()) sendMouse(*view, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+}
+
+void World::pressPointer(QPointF at) {
+  if (auto* view = panel.hostViewController())
+    sendMouse(*view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+}
+
+void World::releasePointer(QPointF at) {
+  if (auto* view = panel.hostViewController())
+    sendMouse(*view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+}
+
+void World::tapPanel(QPointF at) {
+  movePointer(at);
+  pressPointer(at);
+  releasePointer(at);
+}
+
+void World::pointerLeavesPanel() {
+  if (auto* view = panel.hostViewController()) {
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view, &leave);
   }
 }
 
@@ -39,6 +79,7 @@ namespace {
 // The world's audio objects and processes.
 constexpr platform::AudioObjectId kSpeakers = 40;
 constexpr platform::AudioObjectId kHeadphones = 41;
+constexpr platform::AudioObjectId kLivingRoom = 42;
 constexpr platform::AudioObjectId kPlayerAudio = 300;
 constexpr platform::AudioObjectId kBrowserAudio = 301;
 constexpr std::int32_t kPlayerPid = 4101;
@@ -53,6 +94,8 @@ constexpr const char* kBrowserHelper =
 
 void setUpNowPlayingWorld(World& world) {
   world.coreAudio.addDevice({.id = kSpeakers, .name = "Built-in Speakers"});
+  // A third output, so the card's picker lists more rows than it shows at once.
+  world.coreAudio.addDevice({.id = kLivingRoom, .name = "Living Room Speaker", .transport = platform::kTransportUsb});
   world.coreAudio.setDefaultOutputDevice(kSpeakers);
   world.coreAudio.setProperty(platform::kAudioSystemObject, {platform::audio_property::kDefaultSystemOutputDevice},
                               kSpeakers);
@@ -128,8 +171,22 @@ void addCallFacts(WorldScript& script, World& world) {
                                             .runningInput = true,
                                             .runningOutput = true});
               }});
-  script.add({tk::seconds(25), "the conferencing app turns the camera on",
+  script.add({tk::seconds(22), "the user taps the call pill open", [&world] {
+                const auto* view = world.panel.hostViewController();
+                if (view) world.tapPanel(QRectF(view->rect()).center());
+              }});
+  script.add({tk::seconds(25), "the conferencing app turns the camera on while the call card is open",
               [&world] { logCameraIndicator(world, "camera added"); }});
+  // The card's Open capsule: 64.4 by 24.3 at (271, 92.45) on a surface inset 6.
+  script.add({tk::seconds(28), "the user presses Open in the call card",
+              [&world] { world.tapPanel(QPointF(6 + 271 + 32.2, 6 + 92.45 + 12.15)); }});
+  script.add({tk::seconds(29), "", nullptr, [&world] {
+                const auto activated = world.runningApplications.activations();
+                return std::find(activated.begin(), activated.end(), kConferencePid) != activated.end()
+                           ? std::string("the conferencing app came to the front")
+                           : std::string("the conferencing app was not activated");
+              }});
+  script.add({tk::seconds(30), "the pointer leaves the panel", [&world] { world.pointerLeavesPanel(); }});
   script.add({tk::seconds(35), "the conferencing app turns the camera off",
               [&world] { logCameraIndicator(world, "camera removed"); }});
   script.add({tk::seconds(40), "the meeting ends: the conferencing app stops using the microphone", [&world] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointF>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,6 +36,8 @@ struct WorldFact {
   tk::Duration at{0};
   std::string description;
   std::function<void()> happen;
+  // When set, tells what was found once it has happened, in place of `description`.
+  std::function<std::string()> describe;
 };
 
 // The demo's world: timed facts on the scheduler, each logged as "World: "
@@ -92,6 +95,14 @@ struct World {
   platform::SimulatedSessionMonitor& session;
   platform::SimulatedPreferencesStore& preferences;
   runner::LockScreenCard& lockScreenCard;
+
+  // The user's pointer on the panel: real mouse events sent to the panel's
+  // view controller, at points in the panel's own coordinates.
+  void movePointer(QPointF at);
+  void pressPointer(QPointF at);
+  void releasePointer(QPointF at);
+  void tapPanel(QPointF at);
+  void pointerLeavesPanel();
 };
 
 // The host's own facts: presses on the desktop and on the panel.

@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "toolkit/testing/manual_scheduler.h"
+#include "ui/providers/call_activity.h"
 
 namespace ui {
 namespace {
@@ -29,7 +30,7 @@ class CallPillControllerTest : public ::testing::Test {
             [this](const CallEvent& e, std::optional<tk::Duration> length, CallPressHandler onPress,
                    tk::Duration lifetime) {
               shown_.push_back({e, length, lifetime, onPress});
-              return placeholderCallActivity(e, length, onPress, lifetime);
+              return buildCallActivity(e, length, onPress, lifetime);
             },
             [this](const std::string& id, CallAction) {
               performed_.push_back(id);
@@ -209,9 +210,9 @@ TEST_F(CallPillControllerTest, OpenLeavesThePillWhenRefusedReplacedOrFailed) {
   EXPECT_FALSE(failed.peek()->ok());
 }
 
-TEST_F(CallPillControllerTest, PlaceholderActivityCarriesTheCallRecord) {
+TEST_F(CallPillControllerTest, CallActivityCarriesTheCallRecord) {
   CallEvent e = live("A");
-  Activity liveActivity = placeholderCallActivity(e, std::nullopt, nullptr, 5s);
+  Activity liveActivity = buildCallActivity(e, std::nullopt, nullptr, 5s);
   EXPECT_EQ(liveActivity.id, "call");
   EXPECT_TRUE(liveActivity.expandable);
   EXPECT_TRUE(liveActivity.showsHoldCue);
@@ -219,8 +220,8 @@ TEST_F(CallPillControllerTest, PlaceholderActivityCarriesTheCallRecord) {
   EXPECT_FALSE(liveActivity.morphBuilder);
 
   e.state = CallState::ended;
-  EXPECT_FALSE(placeholderCallActivity(e, 1s, nullptr, 900ms).showsHoldCue);
-  Activity longEnded = placeholderCallActivity(e, 1s, nullptr, 2500ms);
+  EXPECT_FALSE(buildCallActivity(e, 1s, nullptr, 900ms).showsHoldCue);
+  Activity longEnded = buildCallActivity(e, 1s, nullptr, 2500ms);
   EXPECT_TRUE(longEnded.showsHoldCue);
   EXPECT_EQ(longEnded.holdCueStyle.span, tk::Duration(1500ms));
 }

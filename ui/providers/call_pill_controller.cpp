@@ -2,27 +2,13 @@
 
 #include <algorithm>
 
-namespace ui {
+#include "ui/providers/call_activity.h"
 
-Activity placeholderCallActivity(const CallEvent& event, std::optional<tk::Duration>, CallPressHandler,
-                                 tk::Duration lifetime) {
-  const bool ended = event.state == CallState::ended;
-  Activity activity;
-  activity.holdCueStyle = HoldCueStyle::call().withSpan(ended ? tk::milliseconds(1500) : tk::seconds(2));
-  activity.showsHoldCue = !ended || lifetime > tk::seconds(1);
-  activity.id = kCallActivityId;
-  activity.priority = ActivityPriority::call;
-  // No content yet: the pill shows as a plain black pill while a call is on top.
-  activity.collapsedBuilder = [](tk::BuildContext&, LifecycleState) { return tk::ViewPtr(); };
-  activity.expandedBuilder = [](tk::BuildContext&, LifecycleState) { return tk::ViewPtr(); };
-  activity.expandable = true;
-  activity.lifetime = lifetime;
-  return activity;
-}
+namespace ui {
 
 CallPillController::CallPillController(ActivityStack& stack, CallActivityBuilder build, Perform perform, Clock clock)
     : stack_(stack),
-      build_(build ? std::move(build) : CallActivityBuilder(placeholderCallActivity)),
+      build_(build ? std::move(build) : CallActivityBuilder(buildCallActivity)),
       perform_(perform ? std::move(perform) : Perform(CallControl::perform)),
       clock_(clock ? std::move(clock) : Clock([] { return tk::Scheduler::instance().now(); })) {}
 

@@ -24,11 +24,6 @@ using CallPressHandler = std::function<tk::Future<void>(const CallEvent& event, 
 using CallActivityBuilder = std::function<Activity(const CallEvent& event, std::optional<tk::Duration> length,
                                                    CallPressHandler onPress, tk::Duration lifetime)>;
 
-// Stands in for the call pill's view until it is built: the "call" record with
-// its priority, hold cue and lifetime, and empty content in both forms.
-Activity placeholderCallActivity(const CallEvent& event, std::optional<tk::Duration> length, CallPressHandler onPress,
-                                 tk::Duration lifetime);
-
 // Keeps the live calls and decides when the one "call" activity is shown,
 // refreshed, turned into its ended form and taken down. Borrows the shell's
 // stack, which must outlive it. Loop-thread only; not copyable.
@@ -42,9 +37,10 @@ class CallPillController final {
   static constexpr tk::Duration kEndedOnDisplayLifetime = tk::milliseconds(900);
   static constexpr tk::Duration kEndedOffDisplayLifetime = tk::milliseconds(2500);
 
-  // `perform` sends actions (CallControl::perform when empty); `clock` tells
+  // `build` makes the activity (buildCallActivity when empty); `perform`
+  // sends actions (CallControl::perform when empty); `clock` tells
   // the time calls are measured with (the scheduler's wall clock when empty).
-  explicit CallPillController(ActivityStack& stack, CallActivityBuilder build = placeholderCallActivity,
+  explicit CallPillController(ActivityStack& stack, CallActivityBuilder build = nullptr,
                               Perform perform = nullptr, Clock clock = nullptr);
   CallPillController(const CallPillController&) = delete;
   CallPillController& operator=(const CallPillController&) = delete;

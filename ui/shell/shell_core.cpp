@@ -5,6 +5,7 @@
 #include "channels/now_playing_keys.h"
 
 #include "ui/providers/audio_route_provider.h"
+#include "ui/providers/call_activity.h"
 #include "ui/providers/call_provider.h"
 #include "ui/providers/call_simulator.h"
 #include "ui/providers/now_playing_provider.h"
@@ -25,7 +26,7 @@ CallPillController& ShellCore::calls() {
   // Call lengths are measured on the stack's clock, so a refresh and an end
   // read the same time as the countdowns.
   if (!calls_) {
-    calls_ = std::make_unique<CallPillController>(stack_, placeholderCallActivity, nullptr,
+    calls_ = std::make_unique<CallPillController>(stack_, buildCallActivity, nullptr,
                                                   [this] { return scheduler_.now(); });
   }
   return *calls_;

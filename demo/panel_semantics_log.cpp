@@ -1,0 +1,31 @@
+#include "demo/panel_semantics_log.h"
+
+#include <QStringList>
+
+#include "toolkit/engine/view_root.h"
+#include "toolkit/scheduling/frame_scheduler.h"
+
+namespace demo {
+
+PanelSemanticsLog::PanelSemanticsLog(tk::ViewController& view, platform::Logger& logger)
+    : view_(view), logger_(logger) {
+  callback_ = tk::FrameScheduler::instance().addPersistentFrameCallback([this](tk::MonoTime) { check(); });
+}
+
+PanelSemanticsLog::~PanelSemanticsLog() { tk::FrameScheduler::instance().removePersistentFrameCallback(callback_); }
+
+void PanelSemanticsLog::check() {
+  const auto root = std::dynamic_pointer_cast<tk::ViewRoot>(view_.engine().rootView());
+  if (!root) return;
+  QStringList labels;
+  for (const tk::SemanticsNode& node : root->semantics()) {
+    if (!node.isText && !node.label.isEmpty() && !labels.contains(node.label)) labels.push_back(node.label);
+  }
+  const std::string line =
+      "Panel: " + (labels.isEmpty() ? std::string("(nothing)") : labels.join(QStringLiteral(" | ")).toStdString());
+  if (line == last_) return;
+  last_ = line;
+  logger_.log(line);
+}
+
+}  // namespace demo
