@@ -4,6 +4,9 @@
 
 #include "toolkit/views/layout_views.h"
 #include "toolkit/views/paint_views.h"
+#include "ui/providers/dashboard_tile_call.h"
+#include "ui/providers/dashboard_tile_downloads.h"
+#include "ui/providers/dashboard_tile_media.h"
 
 namespace ui {
 namespace {
@@ -125,23 +128,36 @@ TaskGlyph glyphForTask(DashboardTaskKind kind) {
 
 tk::ViewPtr buildTaskTile(const DashboardTaskPtr& task, TileSize size, const DashboardActionsPtr& actions,
                           double width) {
-  (void)actions;
   if (!task) return nullptr;
-  (void)size;
-  (void)width;
-  return nullptr;
+  switch (task->kind()) {
+    case DashboardTaskKind::call: return callTile(task, size, actions, width);
+    case DashboardTaskKind::download:
+    case DashboardTaskKind::downloadDone: return downloadTile(task, size, actions, width);
+    case DashboardTaskKind::nowPlaying: return nowPlayingTile(task, size, actions, width);
+    default: return nullptr;
+  }
 }
 
 tk::ViewPtr buildTaskChip(const DashboardTaskPtr& task, bool wideNowPlaying) {
-  (void)wideNowPlaying;
   if (!task) return nullptr;
-  return nullptr;
+  switch (task->kind()) {
+    case DashboardTaskKind::call: return callChip(task);
+    case DashboardTaskKind::download:
+    case DashboardTaskKind::downloadDone: return downloadChip(task);
+    case DashboardTaskKind::nowPlaying: return nowPlayingChip(task, wideNowPlaying);
+    default: return nullptr;
+  }
 }
 
 tk::ViewPtr buildCollapsedPrimary(const DashboardTaskPtr& task, double width) {
   if (!task) return nullptr;
-  if (task->kind() == DashboardTaskKind::nowPlaying) return tk::make<tk::SizedBox>(width, 41.0);
-  return nullptr;
+  switch (task->kind()) {
+    case DashboardTaskKind::call: return callCollapsedPrimary(task, width);
+    case DashboardTaskKind::download:
+    case DashboardTaskKind::downloadDone: return downloadCollapsedPrimary(task, width);
+    case DashboardTaskKind::nowPlaying: return tk::make<tk::SizedBox>(width, 41.0);
+    default: return nullptr;
+  }
 }
 
 }  // namespace ui

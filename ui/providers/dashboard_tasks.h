@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QRectF>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "toolkit/scheduling/scheduler.h"
 #include "ui/providers/call_provider.h"
+#include "ui/providers/download_provider.h"
 #include "ui/providers/now_playing_snapshot.h"
 
 namespace ui {
@@ -49,6 +52,36 @@ class NowPlayingTask final : public DashboardTask {
   int rank(tk::WallTime) const override { return 3; }
 
   const NowPlayingSnapshot snapshot;
+};
+
+// A transfer in progress.
+class DownloadTask final : public DashboardTask {
+ public:
+  DownloadTask(tk::WallTime seen, DownloadTransfer transfer) : DashboardTask(seen), transfer(std::move(transfer)) {}
+  std::string id() const override { return "download:" + transfer.id; }
+  DashboardTaskKind kind() const override { return DashboardTaskKind::download; }
+  int rank(tk::WallTime) const override { return 1; }
+
+  const DownloadTransfer transfer;
+};
+
+// A transfer that just finished, shown until the shell removes it.
+class DownloadDoneTask final : public DashboardTask {
+ public:
+  struct Fields {
+    std::string doneId;  // the shell's counter as decimal text
+    std::string name;
+    TransferOperation operation{TransferOperation::other};
+    std::optional<std::string> path;
+    std::optional<std::int64_t> sizeBytes;
+    std::optional<std::string> fileKind;  // the file kind description
+  };
+  DownloadDoneTask(tk::WallTime seen, Fields fields) : DashboardTask(seen), done(std::move(fields)) {}
+  std::string id() const override { return "download-done:" + done.doneId; }
+  DashboardTaskKind kind() const override { return DashboardTaskKind::downloadDone; }
+  int rank(tk::WallTime) const override { return 1; }
+
+  const Fields done;
 };
 
 // A live or ended call.
