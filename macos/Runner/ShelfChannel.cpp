@@ -92,7 +92,8 @@ ShelfChannel::ShelfChannel(tk::Scheduler& scheduler, platform::PanelWindow& pane
     : scheduler_(scheduler),
       volumes_(volumes),
       storageDirectory_(cleaned(folders.storageFolder(kStorageFolderName))),
-      dragOut_(panel) {}
+      dragOut_(panel),
+      copier_(&ShelfCopier::copy) {}
 
 ShelfChannel::~ShelfChannel() {
   if (messenger_ == nullptr) return;
@@ -300,7 +301,7 @@ void ShelfChannel::acceptFile(const QUrl& url) {
   });
   auto done = lifeGuard_.guard([this, generation](const CopyResult& result) { finishCopy(generation, result); });
   storageQueue_.dispatch([loop, source, destination, isDirectory, copyable, oneVolume, displayName, progress, done,
-                          folder = storageDirectory_] {
+                          copier = copier_, folder = storageDirectory_] {
     CopyResult result;
     result.destination = destination;
     result.isDirectory = isDirectory;
@@ -313,7 +314,7 @@ void ShelfChannel::acceptFile(const QUrl& url) {
         const std::int64_t total = ShelfCopier::recursiveSize(source, isDirectory).value_or(0);
         loop->post([progress, total]() mutable { progress(total); });
       }
-      result.succeeded = !ShelfCopier::copy(source, destination);
+      result.succeeded = !copier(source, destination);
     }
     // 4. The copy measured.
     if (result.succeeded) {
@@ -329,12 +330,20 @@ void ShelfChannel::startProgress(std::uint64_t generation, const std::filesystem
                                  std::int64_t total, const std::string& displayName) {
   if (copyInFlight_ != generation) return;
   emitCopying(displayName, 0, total);
-  // Measured on a worker every 0.2 s while the copy runs, never above the total.
-  progressTimer_ = tk::Timer::periodic(kProgressInterval, lifeGuard_.guard([this, generation, destination, total,
-                                                                            displayName] {
+  scheduleProgress(generation, destination, total, displayName);
+}
+
+// Measured on a worker 0.2 s after the last measurement came back, never
+// above the total: a slow measurement delays the next instead of queueing more.
+void ShelfChannel::scheduleProgress(std::uint64_t generation, const std::filesystem::path& destination,
+                                    std::int64_t total, const std::string& displayName) {
+  progressTimer_ = tk::Timer::singleShot(kProgressInterval, lifeGuard_.guard([this, generation, destination, total,
+                                                                              displayName] {
     tk::Scheduler* loop = &scheduler_;
-    auto report = lifeGuard_.guard([this, generation, displayName, total](std::int64_t copied) {
-      if (copyInFlight_ == generation) emitCopying(displayName, std::min(copied, total), total);
+    auto report = lifeGuard_.guard([this, generation, destination, displayName, total](std::int64_t copied) {
+      if (copyInFlight_ != generation) return;
+      emitCopying(displayName, std::min(copied, total), total);
+      scheduleProgress(generation, destination, total, displayName);
     });
     std::error_code error;
     const bool isDirectory = std::filesystem::symlink_status(destination, error).type() ==

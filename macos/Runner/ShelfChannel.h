@@ -5,8 +5,10 @@
 #include <QUrl>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "macos/Runner/DragOutSession.h"
 #include "platform/files/local_files.h"
@@ -80,6 +82,12 @@ class ShelfChannel final : public tk::StreamHandler {
   const std::filesystem::path& storageDirectory() const { return storageDirectory_; }
   // The queue every change of the storage folder runs on, one at a time.
   tk::WorkQueue& storageQueue() { return storageQueue_; }
+  // The queue a copy under way is measured on.
+  tk::WorkQueue& progressQueue() { return progressQueue_; }
+  // Seam for tests: how a copy is made, on the storage queue. The default is
+  // ShelfCopier::copy.
+  using Copier = std::function<std::error_code(const std::filesystem::path& from, const std::filesystem::path& to)>;
+  void setCopier(Copier copier) { copier_ = std::move(copier); }
   // The words of a text: runs without whitespace.
   static std::int64_t wordCount(const QString& text);
 
@@ -104,6 +112,8 @@ class ShelfChannel final : public tk::StreamHandler {
   bool wouldCopyIntoItself(const std::filesystem::path& source) const;
   void startProgress(std::uint64_t generation, const std::filesystem::path& destination, std::int64_t total,
                      const std::string& displayName);
+  void scheduleProgress(std::uint64_t generation, const std::filesystem::path& destination, std::int64_t total,
+                        const std::string& displayName);
   void finishCopy(std::uint64_t generation, const CopyResult& result);
 
   tk::Scheduler& scheduler_;
@@ -121,6 +131,7 @@ class ShelfChannel final : public tk::StreamHandler {
   std::optional<std::uint64_t> copyInFlight_;
   tk::Timer pendingCopying_;
   tk::Timer progressTimer_;
+  Copier copier_;
   tk::BinaryMessenger* messenger_{nullptr};
   tk::WorkQueue storageQueue_{"shelf-storage"};
   // Measures a copy under way; its own, so no measurement outlives the shelf.

@@ -56,12 +56,23 @@ TransferProgressHub::Token SimulatedTransferProgressHub::subscribe(const std::fi
   }
   // Handlers run outside the lock: they may publish or subscribe themselves.
   for (const auto& progress : already) {
-    if (!reaches(*subscriber, *progress)) continue;
-    auto unpublish = subscriber->handler(progress);
-    std::lock_guard lock(mutex_);
-    if (subscribers_.count(token) != 0) subscriber->unpublishing[progress.get()] = std::move(unpublish);
+    if (reaches(*subscriber, *progress)) tell(token, *subscriber, progress);
   }
   return token;
+}
+
+void SimulatedTransferProgressHub::tell(Token token, Subscriber& subscriber, const TransferProgressPointer& progress) {
+  auto unpublish = subscriber.handler(progress);
+  {
+    std::lock_guard lock(mutex_);
+    if (subscribers_.count(token) == 0) return;
+    if (std::find(published_.begin(), published_.end(), progress) != published_.end()) {
+      subscriber.unpublishing[progress.get()] = std::move(unpublish);
+      return;
+    }
+  }
+  // Unpublished while the handler ran: it ends now, or never would.
+  if (unpublish) unpublish();
 }
 
 void SimulatedTransferProgressHub::unsubscribe(Token token) {
@@ -79,11 +90,7 @@ void SimulatedTransferProgressHub::publish(const TransferProgressPointer& progre
       if (reaches(*subscriber, *progress)) reached.emplace_back(token, subscriber);
     }
   }
-  for (const auto& [token, subscriber] : reached) {
-    auto unpublish = subscriber->handler(progress);
-    std::lock_guard lock(mutex_);
-    if (subscribers_.count(token) != 0) subscriber->unpublishing[progress.get()] = std::move(unpublish);
-  }
+  for (const auto& [token, subscriber] : reached) tell(token, *subscriber, progress);
 }
 
 void SimulatedTransferProgressHub::unpublish(const TransferProgressPointer& progress) {

@@ -99,6 +99,8 @@ class SimulatedTransferProgressHub final : public TransferProgressHub {
     std::map<const TransferProgress*, std::function<void()>> unpublishing;
   };
   static bool reaches(const Subscriber& subscriber, const TransferProgress& progress);
+  // Hands one subscriber a publication, outside the lock.
+  void tell(Token token, Subscriber& subscriber, const TransferProgressPointer& progress);
 
   mutable std::mutex mutex_;
   Token nextToken_{1};

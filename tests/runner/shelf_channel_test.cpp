@@ -4,7 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <future>
+
 #include "file_sources_fixture.h"
+#include "macos/Runner/ShelfCopier.h"
 
 namespace runner {
 namespace {
@@ -202,6 +205,42 @@ TEST_F(ShelfTest, AFolderFromAnotherVolumeReportsProgressWithinItsTotal) {
   EXPECT_EQ(text(held, "kind"), "folder");
   EXPECT_EQ(held.find("itemCount")->toInt(), 41);
   EXPECT_EQ(held.find("sizeBytes")->toInt(), total);
+}
+
+TEST_F(ShelfTest, MeasuresACopyAgainOnlyAfterTheLastMeasurementCameBack) {
+  volumes.otherVolume = root() / "volume";
+  write(root() / "volume" / "big.iso", "iso bytes");
+  // A copy that lasts until the test lets it end.
+  std::promise<void> letCopyEnd;
+  const std::shared_future<void> copyMayEnd = letCopyEnd.get_future().share();
+  shelf().setCopier([copyMayEnd](const std::filesystem::path& from, const std::filesystem::path& to) {
+    copyMayEnd.wait();
+    return ShelfCopier::copy(from, to);
+  });
+  dropFile(root() / "volume" / "big.iso");
+  ASSERT_TRUE(waitForEvent([](const tk::Value& e) { return has(e, "totalBytes"); }));
+  events.clear();
+  {
+    // The first measurement takes a second: no others pile up behind it.
+    QueueGate slowMeasuring(shelf().progressQueue());
+    scheduler.advance(tk::seconds(1));
+  }
+  bool measured = false;
+  shelf().progressQueue().dispatch([&measured, this] { scheduler.post([&measured] { measured = true; }); });
+  ASSERT_TRUE(waitFor([&] { return measured; }));
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(text(events[0], "state"), "copying");
+  EXPECT_EQ(events[0].find("copiedBytes")->toInt(), 0);
+  // The next one follows 0.2 s after it came back.
+  scheduler.advance(tk::milliseconds(199));
+  EXPECT_EQ(events.size(), 1u);
+  measured = false;
+  scheduler.advance(tk::milliseconds(1));
+  shelf().progressQueue().dispatch([&measured, this] { scheduler.post([&measured] { measured = true; }); });
+  ASSERT_TRUE(waitFor([&] { return measured; }));
+  EXPECT_EQ(events.size(), 2u);
+  letCopyEnd.set_value();
+  EXPECT_EQ(text(settled(), "state"), "holding");
 }
 
 TEST_F(ShelfTest, ASourceOfNoMeasurableSizeReportsNothingOfNothing) {

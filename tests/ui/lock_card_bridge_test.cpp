@@ -184,6 +184,8 @@ TEST_F(LockCardBridgeTest, CommandsAreForwardedAndEveryCallAnsweredWithSuccess) 
       {"an infinite seek", "command", tk::mapOf({{"kind", "seek"}, {"seconds", INFINITY}}), std::nullopt},
       {"a NaN seek", "command", tk::mapOf({{"kind", "seek"}, {"seconds", NAN}}), std::nullopt},
       {"a seek beyond a duration", "command", tk::mapOf({{"kind", "seek"}, {"seconds", 1e17}}), std::nullopt},
+      {"a seek just beyond a duration", "command", tk::mapOf({{"kind", "seek"}, {"seconds", 9223372036854.776}}),
+       std::nullopt},
       {"an unknown kind", "command", tk::mapOf({{"kind", "eject"}}), std::nullopt},
       {"a number", "command", 4, std::nullopt},
       {"another method", "refresh", "next", std::nullopt},

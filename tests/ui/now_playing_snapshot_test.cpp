@@ -63,7 +63,11 @@ TEST(NowPlayingSnapshotTest, WhichEventsAreDroppedWhichMeanNoPlayerAndWhichAreKe
       {"text playing", with({{"playing", "yes"}}), Outcome::dropped},
       {"text elapsed", with({{"elapsedTime", "3"}}), Outcome::dropped},
       {"list duration", with({{"duration", tk::ValueList{}}}), Outcome::dropped},
-      {"no title but a bad artist", without("title", {{"artist", 1}}), Outcome::none},
+      // A malformed event never stands for "no player": it is dropped whole.
+      {"no title but a bad artist", without("title", {{"artist", 1}}), Outcome::dropped},
+      {"no bundle but a bad playing flag", without("bundleIdentifier", {{"playing", "yes"}}), Outcome::dropped},
+      {"a parent bundle and a numeric own bundle",
+       with({{"parentApplicationBundleIdentifier", "a.b"}, {"bundleIdentifier", 1}}), Outcome::dropped},
       {"numeric timestamp", with({{"timestamp", 5}}), Outcome::snapshot},
       {"numeric artwork", with({{"artworkData", 5}}), Outcome::snapshot},
       {"infinite elapsed", with({{"elapsedTime", inf}}), Outcome::snapshot},
@@ -87,6 +91,11 @@ TEST(NowPlayingSnapshotTest, FieldsAsReadFromTheEvent) {
       // Milliseconds whose microseconds overflow 64 bits.
       {"overflowing", with({{"elapsedTime", 1e16}, {"duration", -1e16}}), std::nullopt, std::nullopt},
       {"just inside", with({{"elapsedTime", 9.2e12}}), 9.2e12, std::nullopt},
+      // The nearest doubles around 2^63 microseconds, in milliseconds.
+      {"the last that fits", with({{"elapsedTime", 9223372036854.774}, {"duration", -9223372036854.774}}),
+       9223372036854.774, -9223372036854.774},
+      {"the first that does not", with({{"elapsedTime", 9223372036854.776}, {"duration", -9223372036854.776}}),
+       std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
     const auto parsed = NowPlayingSnapshot::parse(c.event);

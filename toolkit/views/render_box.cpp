@@ -38,6 +38,10 @@ void RenderBox::markNeedsPaint() {
   while (!box->isRepaintBoundary() && box->parent_) box = box->parent_;
   box->layerStale_ = true;
   box->damaged_ = true;
+  // A layer holds the pixels of the layers inside it, so each one around is
+  // painted again too; the damage stays this one's.
+  for (RenderBox* outer = box->parent_; outer; outer = outer->parent_)
+    if (outer->isRepaintBoundary()) outer->layerStale_ = true;
 }
 
 bool RenderBox::takeDamage() {

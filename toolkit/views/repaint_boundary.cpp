@@ -23,7 +23,7 @@ class RenderRepaintBoundary final : public RenderBox {
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QTransform toDevice = painter.worldTransform() * QTransform::fromScale(ratio, ratio);
     if (toDevice.type() > QTransform::TxScale || toDevice.m11() <= 0 || toDevice.m22() <= 0) {
-      paintChildren(painter);
+      paintChildrenClipped(painter);
       return;
     }
     // What changes on every frame (a running glow) gains nothing from a
@@ -36,7 +36,7 @@ class RenderRepaintBoundary final : public RenderBox {
       changedPaints_ = 0;
     }
     if (!layerCurrent_ && changedPaints_ >= kChangesBeforeDirect) {
-      paintChildren(painter);
+      paintChildrenClipped(painter);
       return;
     }
     // The layer keeps the fraction of a device pixel where the box starts,
@@ -47,7 +47,7 @@ class RenderRepaintBoundary final : public RenderBox {
     if (!layerCurrent_ || layer_.isNull() || toLayer != layerTransform_) {
       const QSize pixels = toLayer.mapRect(bounds()).toAlignedRect().size();
       if (pixels.isEmpty() || pixels.width() > kMaxLayerSide || pixels.height() > kMaxLayerSide) {
-        paintChildren(painter);
+        paintChildrenClipped(painter);
         return;
       }
       rasterize(pixels, toLayer, painter.renderHints());
@@ -56,6 +56,15 @@ class RenderRepaintBoundary final : public RenderBox {
   }
 
  private:
+  // Painted directly, the child is cut off at the box as in its layer: a
+  // frame's damage covers only the box, so ink beyond it would stay behind.
+  void paintChildrenClipped(QPainter& painter) const {
+    painter.save();
+    painter.setClipRect(bounds(), Qt::IntersectClip);
+    paintChildren(painter);
+    painter.restore();
+  }
+
   void rasterize(QSize pixels, const QTransform& toLayer, QPainter::RenderHints hints) const {
     if (layer_.size() != pixels) layer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     layer_.setDevicePixelRatio(1.0);

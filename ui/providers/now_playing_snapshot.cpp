@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <limits>
 
 #include "channels/now_playing_keys.h"
 
@@ -14,8 +13,10 @@ namespace keys = now_playing;
 // The widest span of dates the UI layer represents: a hundred million days on
 // either side of the epoch, far from overflowing a count of microseconds.
 constexpr std::int64_t kMaxEpochMicroseconds = 8'640'000'000'000'000'000;
-// The largest count of milliseconds whose microseconds still fit 64 bits.
-constexpr double kMaxMilliseconds = static_cast<double>(std::numeric_limits<std::int64_t>::max() / 1000);
+// Milliseconds from this bound on have microseconds beyond 64 bits. The
+// bound is 2^63 / 1000 as a double, compared with >=: the integer quotient
+// would round up to a double whose microseconds overflow.
+constexpr double kMillisecondsBound = 0x1p63 / 1000.0;
 
 tk::Duration saturatingAdd(tk::Duration a, tk::Duration b) {
   std::int64_t sum = 0;
@@ -153,7 +154,7 @@ int base64Digit(char c) {
 
 std::optional<tk::Duration> wholeMilliseconds(double seconds) {
   const double ms = std::round(seconds * 1000.0);
-  if (!std::isfinite(ms) || std::fabs(ms) > kMaxMilliseconds) return std::nullopt;
+  if (!std::isfinite(ms) || std::fabs(ms) >= kMillisecondsBound) return std::nullopt;
   return std::chrono::duration_cast<tk::Duration>(std::chrono::milliseconds(static_cast<std::int64_t>(ms)));
 }
 
@@ -178,33 +179,32 @@ tk::Result<std::optional<NowPlayingSnapshot>> NowPlayingSnapshot::parse(const tk
   const tk::ValueMap* map = event.toMap();
   if (!map || !hasOnlyTextKeys(*map)) return tk::Error::codecError("now playing: not a map with text keys");
 
-  // 2. The parent app's bundle wins over the player's own.
-  Field<std::string> bundle = textField(event, keys::kParentBundleIdentifier);
-  if (bundle.wrongType) return malformed(keys::kParentBundleIdentifier);
-  if (!bundle.value) {
-    bundle = textField(event, keys::kBundleIdentifier);
-    if (bundle.wrongType) return malformed(keys::kBundleIdentifier);
-  }
-
-  // 3. Without a bundle or a title there is no system player.
+  // 2. to 4. Every key is read before anything is decided: a wrong type
+  // under any of them drops the event, even one that would mean no player.
+  const Field<std::string> parentBundle = textField(event, keys::kParentBundleIdentifier);
+  const Field<std::string> ownBundle = textField(event, keys::kBundleIdentifier);
   Field<std::string> title = textField(event, keys::kTitle);
-  if (title.wrongType) return malformed(keys::kTitle);
-  if (!bundle.value || !title.value) return std::optional<NowPlayingSnapshot>();
-
-  // 4.
   const Field<std::string> artist = textField(event, keys::kArtist);
   const Field<std::string> album = textField(event, keys::kAlbum);
   const Field<bool> playing = boolField(event, keys::kPlaying);
   const Field<double> elapsed = numberField(event, keys::kElapsedTime);
   const Field<double> duration = numberField(event, keys::kDuration);
+  if (parentBundle.wrongType) return malformed(keys::kParentBundleIdentifier);
+  if (ownBundle.wrongType) return malformed(keys::kBundleIdentifier);
+  if (title.wrongType) return malformed(keys::kTitle);
   if (artist.wrongType) return malformed(keys::kArtist);
   if (album.wrongType) return malformed(keys::kAlbum);
   if (playing.wrongType) return malformed(keys::kPlaying);
   if (elapsed.wrongType) return malformed(keys::kElapsedTime);
   if (duration.wrongType) return malformed(keys::kDuration);
 
+  // The parent app's bundle wins over the player's own; without a bundle or
+  // a title there is no system player.
+  std::optional<std::string> bundle = parentBundle.value ? parentBundle.value : ownBundle.value;
+  if (!bundle || !title.value) return std::optional<NowPlayingSnapshot>();
+
   NowPlayingSnapshot snapshot;
-  snapshot.bundleIdentifier = std::move(*bundle.value);
+  snapshot.bundleIdentifier = std::move(*bundle);
   snapshot.title = std::move(*title.value);
   snapshot.artist = artist.value;
   snapshot.album = album.value;

@@ -38,6 +38,27 @@ TEST(TransferProgressHubTest, HearsPublicationsOfItsFolderFromAnyThreadUntilUnsu
   EXPECT_EQ(hub.subscriberCount(), 0u);
 }
 
+// Another thread may unpublish while a subscriber is still hearing the
+// publication; handlers that unpublish from within make that moment certain.
+TEST(TransferProgressHubTest, AnUnpublicationDuringThePublishingHandlerStillEndsTheTransfer) {
+  for (const bool publishedBeforeSubscribing : {false, true}) {
+    SCOPED_TRACE(publishedBeforeSubscribing ? "heard on subscribing" : "heard on publishing");
+    SimulatedTransferProgressHub hub;
+    auto progress = std::make_shared<TransferProgress>(TransferProgress::State{.fileUrl = "/dl/movie.mp4"});
+    if (publishedBeforeSubscribing) hub.publish(progress);
+    int ended = 0;
+    hub.subscribe("/dl", [&](const TransferProgressPointer& published) {
+      hub.unpublish(published);
+      return std::function<void()>([&] { ++ended; });
+    });
+    if (!publishedBeforeSubscribing) hub.publish(progress);
+    EXPECT_EQ(ended, 1);
+    // Published again, it is a new transfer that ends again.
+    hub.publish(progress);
+    EXPECT_EQ(ended, 2);
+  }
+}
+
 TEST(TransferProgressTest, ActsOnRequestsOnlyWhereItsFlagsAllow) {
   TransferProgress fixed;
   fixed.pause();

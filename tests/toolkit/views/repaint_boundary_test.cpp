@@ -184,6 +184,72 @@ TEST_F(RepaintBoundaryTest, AFrameThatChangedOnlyTheBoundaryAsksToRepaintOnlyIts
   EXPECT_EQ(repaints, before + 2);
 }
 
+// A boundary inside another: the outer layer holds the inner one's pixels,
+// so a change inside the inner one must show through the outer one too.
+TEST(NestedRepaintBoundaryTest, AChangeInsideTheInnerBoundaryShowsThroughTheOuterOne) {
+  Probe probe;
+  tk::ViewTester tester;
+  int repaints = 0;
+  tester.root().attach([&repaints] { ++repaints; });
+  tester.pumpView(make<tk::RepaintBoundary>(make<tk::Stack>(
+                      V{make<tk::ColoredBox>(QColor(20, 30, 40)),
+                        make<tk::Positioned>(tk::Positioned::Edges{.left = 10, .top = 20, .width = 50, .height = 30},
+                                             make<tk::RepaintBoundary>(probe.view()))})),
+                  {100, 60});
+  const QPointF onTheStripe(55, 46);
+  const QImage before = tester.paint(2.0);
+  tester.paint(2.0);
+  const int repaintsBefore = repaints;
+  probe.shade = 250;
+  probe.repaint.notifyListeners();
+  tester.pump();
+  EXPECT_EQ(repaints, repaintsBefore + 1);
+  // Only the inner box is damaged, though the outer layer is painted again.
+  EXPECT_FALSE(tester.root().damagedRect().isEmpty());
+  EXPECT_FALSE(tester.root().damagedRect().intersects(QRectF(0, 0, 100, 18)));
+  const QImage after = tester.paint(2.0);
+  EXPECT_GT(tk::ViewTester::colorAt(after, onTheStripe).red(), tk::ViewTester::colorAt(before, onTheStripe).red() + 100);
+  EXPECT_EQ(probe.paints, 2);
+}
+
+// Paints a square reaching `overhang` beyond its box on every side, in a
+// shade that changes at every paint.
+class OverhangPainter final : public tk::CustomPainter {
+ public:
+  explicit OverhangPainter(int* paints) : paints_(paints) {}
+  void paint(QPainter& painter, QSizeF size) const override {
+    ++*paints_;
+    painter.fillRect(QRectF(QPointF(-10, -10), size + QSizeF(20, 20)), QColor(200, (*paints_ * 40) % 256, 0));
+  }
+  bool shouldRepaint(const tk::CustomPainter&) const override { return false; }
+
+ private:
+  int* paints_;
+};
+
+// In a layer or painted directly (while it changes at every paint), what the
+// child paints beyond the boundary's box is cut off: the frame's damage
+// covers only the box, so anything beyond it would stay on screen.
+TEST(RepaintBoundaryClipTest, WhatTheChildPaintsBeyondTheBoxIsCutOffAlsoWhilePaintedDirectly) {
+  int paints = 0;
+  tk::ChangeNotifier repaint;
+  tk::ViewTester tester;
+  tester.pumpView(make<tk::Stack>(V{make<tk::Positioned>(
+                      tk::Positioned::Edges{.left = 20, .top = 20, .width = 40, .height = 20},
+                      make<tk::RepaintBoundary>(make<tk::CustomPaint>(std::make_shared<OverhangPainter>(&paints),
+                                                                      nullptr, QSizeF(), &repaint)))}),
+                  {100, 60});
+  for (int frame = 0; frame < 5; ++frame) {
+    const QImage image = tester.paint(2.0);
+    EXPECT_EQ(tk::ViewTester::colorAt(image, {30, 30}).red(), 200) << "frame " << frame;
+    EXPECT_EQ(tk::ViewTester::colorAt(image, {15, 30}).alpha(), 0) << "frame " << frame;
+    EXPECT_EQ(tk::ViewTester::colorAt(image, {30, 45}).alpha(), 0) << "frame " << frame;
+    repaint.notifyListeners();
+    tester.pump();
+  }
+  EXPECT_GE(paints, 5);
+}
+
 // A layout of the whole tree for a change elsewhere leaves a LayoutBuilder's
 // subtree alone: rebuilding it would update, and so repaint, all below it.
 TEST(LayoutBuilderTest, BuildsAgainOnlyForNewConstraintsOrANewView) {
