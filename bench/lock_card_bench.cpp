@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QPainter>
 
+#include "bench/paint_root.h"
 #include "macos/Runner/LockScreenCard.h"
 #include "macos/Runner/OrbelSpace.h"
 #include "platform/audio/simulated_core_audio.h"
@@ -61,12 +62,7 @@ void paintCard(benchmark::State& state, tk::Duration intoEntrance) {
   QImage image(880, 420, QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(2.0);
   for (auto _ : state) {
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    shown.card.root().paint(painter);
-    painter.end();
-    benchmark::DoNotOptimize(image.constBits());
+    bench::paintRoot(shown.card.root(), image);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <QPainter>
 
+#include "bench/paint_root.h"
 #include "toolkit/foundation/change_notifier.h"
 #include "toolkit/views/blur.h"
 #include "toolkit/views/icon.h"
@@ -109,12 +110,7 @@ void paintCardFrames(benchmark::State& state, bool layers) {
     progress.advance();
     ticks.notifyListeners();
     tester.root().drawFrame();
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    tester.root().paint(painter);
-    painter.end();
-    benchmark::DoNotOptimize(image.constBits());
+    bench::paintRoot(tester.root(), image);
   }
 }
 

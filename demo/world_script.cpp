@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <algorithm>
 
+#include "demo/card_click.h"
 #include "platform/preferences/settings_preferences_store.h"
 
 namespace demo {
@@ -383,6 +384,18 @@ void setHideDetails(World& world, bool hide) {
 
 void addLockScreenFacts(WorldScript& script, World& world) {
   script.add({tk::seconds(100), "the user locks the screen", [&world] { world.session.lock(); }});
+  script.add({tk::seconds(102), "the user presses pause on the lock-screen card",
+              [&world] { clickCardControl(world.lockScreenCard, "Pause"); }});
+  script.add({tk::seconds(103), "the user presses play on the lock-screen card",
+              [&world] { clickCardControl(world.lockScreenCard, "Play"); }});
+  script.add({tk::seconds(104), "the user skips back 15 seconds on the lock-screen card",
+              [&world] { clickCardControl(world.lockScreenCard, "Back 15 Seconds"); }});
+  script.add({tk::seconds(105), "the user changes the playback speed on the lock-screen card",
+              [&world] { clickCardControl(world.lockScreenCard, "Playback speed 1.0x"); }});
+  script.add({tk::seconds(106), "the user opens the audio output picker on the lock-screen card",
+              [&world] { clickCardControl(world.lockScreenCard, "Audio Output: Wireless Headphones"); }});
+  script.add({tk::seconds(107), "the user picks the built-in speakers in the card's picker",
+              [&world] { clickCardControl(world.lockScreenCard, "Built-in Speakers"); }});
   script.add({tk::seconds(110), "the screens go to sleep", [&world] { world.session.sleepScreens(); }});
   script.add({tk::seconds(114), "the screens wake", [&world] { world.session.wakeScreens(); }});
   script.add({tk::seconds(118), "the user unlocks the screen", [&world] { world.session.unlock(); }});

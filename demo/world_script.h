@@ -135,9 +135,11 @@ void setUpFileSourcesWorld(World& world);
 // growing in Downloads that takes its final name when it ends, beside a
 // paused transfer; a screenshot saved and reported by the index.
 void addFileSourceFacts(WorldScript& script, World& world);
-// While the player plays, the user locks the screen; the screens sleep and
-// wake and the user unlocks; then the user hides the card's details, locks
-// and unlocks again, and shows them again.
+// While the podcast plays, the user locks the screen and works the card:
+// pause, play, a 15-second skip back, the speed, and the built-in speakers
+// picked in the output picker; the screens sleep and wake and the user
+// unlocks; then the user hides the card's details, locks and unlocks again,
+// and shows them again.
 void addLockScreenFacts(WorldScript& script, World& world);
 // A second timer while the transfers run, so the dashboard holds more tasks
 // than it shows; the timer passes into its last minute among them.

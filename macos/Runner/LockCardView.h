@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "macos/Runner/AudioOutputDevices.h"
+#include "macos/Runner/CardSymbol.h"
 #include "platform/audio/core_audio.h"
 #include "toolkit/foundation/change_notifier.h"
 #include "toolkit/scheduling/scheduler.h"
+#include "toolkit/views/filter_views.h"
 #include "toolkit/views/view.h"
 
 namespace runner {
@@ -195,6 +197,9 @@ class LockCardModel final {
   static QString formatted(double seconds);
 
   tk::Scheduler& scheduler() const { return scheduler_; }
+  // The default output's volume and mute, for the card's controls that
+  // write the device themselves.
+  AudioOutputDevices& audioOutputs() { return devices_; }
 
  private:
   void refreshOutputs();
@@ -206,9 +211,47 @@ class LockCardModel final {
   tk::LifeGuard lifeGuard_;
 };
 
-// The card's root view for `model`. Until the card's own views exist this is
-// a placeholder that shows the title (or "Now Playing" while details are
-// hidden) over the artist, else the player's name.
-tk::ViewPtr lockCardPlaceholder(LockCardModel& model);
+// The card's root view: the artwork, the titles, the waveform, the scrubber
+// and the control row laid over the glass at fixed places, the output picker
+// over them while it is open, and the light sweep on top. It observes the
+// model, refreshes the volume each time the card is presented, closes the
+// picker when it leaves, and sweeps once for each raised sweep token.
+class LockCardView final : public tk::StatefulView {
+ public:
+  explicit LockCardView(LockCardModel& model, SymbolSet symbols = CardSymbol::isAvailable)
+      : model(&model), symbols(std::move(symbols)) {}
+  std::unique_ptr<tk::StateBase> createState() const override;
+
+  static constexpr double kWidth = 392;
+  static constexpr double kFullHeight = 162;
+  static constexpr double kCompactHeight = 132;
+  static constexpr double kSweepDuration = 0.52;
+  static constexpr double kSweepDelay = 0.12;
+  static constexpr double kSweepShown = 0.7;
+  // The live waveform's frame rate cap.
+  static constexpr double kWaveFramesPerSecond = 30;
+
+  // The card's height for the model's layout.
+  static double heightFor(const LockCardModel& model) { return model.isCompact() ? kCompactHeight : kFullHeight; }
+  // The control row's top: 88 compact, else 114.
+  static double controlRowY(bool compact) { return compact ? 88 : 114; }
+  // The subtitle's width: narrower beside the speed capsule.
+  static double subtitleWidth(bool spokenWord, bool hideDetails) { return spokenWord && !hideDetails ? 212 : 258; }
+
+  // The four live bar heights at wall time `at` with growth `growth` (0...1):
+  // each bar swings once every 0.96 s between 3 and 3 plus its amplitude
+  // times the growth, out of phase with the others.
+  static std::array<double, 4> liveHeights(tk::WallTime at, double growth);
+  // The artwork's paused look as one colour matrix: `saturation` (1 keeps
+  // the colours) and then `brightness` added to each channel (0 keeps it).
+  static tk::ColorMatrix pausedMatrix(double saturation, double brightness);
+  // How far the live bars have grown `sinceAppeared` seconds after the
+  // card's appearance of `kind`: nothing until the waveform's entrance
+  // starts, then a cubic ease-out over 0.24 s.
+  static double growth(double sinceAppeared, LockCardModel::AppearKind kind);
+
+  LockCardModel* model;
+  SymbolSet symbols;
+};
 
 }  // namespace runner

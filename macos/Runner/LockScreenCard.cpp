@@ -168,7 +168,7 @@ void LockScreenCard::makePanel() {
                                   .height = height_.value()},
             tk::make<tk::Opacity>(opacity_->value(), tk::Transform::translate(0, offset_->value(), glass)))}));
       },
-      tk::make<LockCardGlass>(lockCardPlaceholder(*model_))));
+      tk::make<LockCardGlass>(tk::make<LockCardView>(*model_))));
   hosting_ = std::make_unique<tk::RootViewWidget>();
   hosting_->resize(static_cast<int>(kPanelWidth), static_cast<int>(kPanelHeight));
   hosting_->setRootView(root_);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "channels/lock_card_keys.h"
+#include "demo/card_click.h"
 #include "demo/demo_player.h"
 #include "desktop_host.h"
 #include "recording_messenger.h"
@@ -159,6 +160,16 @@ TEST(LockScreenCardWithTheDemoPlayerTest, ThePlayersTrackReachesTheCardThroughTh
     scheduler.advance(2s);
     EXPECT_TRUE(model.presented());
     EXPECT_EQ(desktop.lockCardPanel().widget().windowOpacity(), 1);
+
+    // A click on the card's pause button goes to the player through the UI
+    // layer, and the paused player comes back to the card.
+    ASSERT_TRUE(demo::clickCardControl(interface.lockScreenCard(), "Pause"));
+    const auto paused = [&] { return !model.isPlaying(); };
+    for (int i = 0; i < 300 && !paused(); ++i) {
+      scheduler.advance(50ms);
+      scheduler.runUntil(paused, 50ms);
+    }
+    EXPECT_TRUE(paused());
   }
   tk::FrameScheduler::instance().reset();
 }
