@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QDateTime>
 #include <QImage>
 #include <QMouseEvent>
+#include <QTime>
 #include <algorithm>
 
 #include "demo/card_click.h"
@@ -143,9 +145,9 @@ constexpr std::int32_t kConferencePid = 4303;
 constexpr const char* kConferenceApp = "us.zoom.xos";
 constexpr const char* kConferenceAppPath = "/Applications/zoom.us.app";
 
-// The window server's line as its camera indicator turns on ("camera added")
-// or off ("camera removed").
-void logCameraIndicator(const World& world, const char* message) {
+// The window server's line as one of its indicators turns on ("camera added",
+// "screen capture added") or off ("camera removed", "screen capture removed").
+void logStatusIndicator(const World& world, const char* message) {
   world.systemLog.append({"WindowServer", "com.apple.SkyLight", "StatusIndicator", message, std::nullopt});
 }
 
@@ -177,7 +179,7 @@ void addCallFacts(WorldScript& script, World& world) {
                 if (view) world.tapPanel(QRectF(view->rect()).center());
               }});
   script.add({tk::seconds(25), "the conferencing app turns the camera on while the call card is open",
-              [&world] { logCameraIndicator(world, "camera added"); }});
+              [&world] { logStatusIndicator(world, "camera added"); }});
   // The card's Open capsule: 64.4 by 24.3 at (271, 92.45) on a surface inset 6.
   script.add({tk::seconds(28), "the user presses Open in the call card",
               [&world] { world.tapPanel(QPointF(6 + 271 + 32.2, 6 + 92.45 + 12.15)); }});
@@ -189,7 +191,7 @@ void addCallFacts(WorldScript& script, World& world) {
               }});
   script.add({tk::seconds(30), "the pointer leaves the panel", [&world] { world.pointerLeavesPanel(); }});
   script.add({tk::seconds(35), "the conferencing app turns the camera off",
-              [&world] { logCameraIndicator(world, "camera removed"); }});
+              [&world] { logStatusIndicator(world, "camera removed"); }});
   script.add({tk::seconds(40), "the meeting ends: the conferencing app stops using the microphone", [&world] {
                 world.coreAudio.setProcessRunning(kConferenceAudio, false, false);
                 world.coreAudio.setDeviceRunningSomewhere(kMicrophone, false);
@@ -202,6 +204,15 @@ using ClockApp = platform::SimulatedClockApp;
 
 constexpr std::int32_t kClockPid = 4404;
 constexpr std::int32_t kNotificationCenterPid = 4405;
+const ClockApp::Alarm kWakeUp{"wake", "Wake up", 7, 30, true, 31};
+const ClockApp::Alarm kLightsOut{"late", "Lights out", 22, 0, false, 0};
+
+// An alarm three hours after the world's present local time.
+ClockApp::Alarm gymAlarm(const World& world, bool enabled) {
+  const auto ms = static_cast<qint64>(world.clockApp.nowSeconds() * 1000.0);
+  const QTime at = QDateTime::fromMSecsSinceEpoch(ms).time().addSecs(3 * 3600);
+  return {"gym", "Gym", at.hour(), at.minute(), enabled, 0};
+}
 
 }  // namespace
 
@@ -224,8 +235,7 @@ void addClockFacts(WorldScript& script, World& world) {
                 const double now = world.clockApp.nowSeconds();
                 world.clockApp.setTimers({{"tea", "Tea", 180, now + 50, 0}});
                 world.clockApp.setStopwatch(ClockApp::Stopwatch{"stopwatch", now - 95, 0, 0, {41.2, 38.7}});
-                world.clockApp.setAlarms(
-                    {{"wake", "Wake up", 7, 30, true, 31}, {"late", "Lights out", 22, 0, false, 0}});
+                world.clockApp.setAlarms({kWakeUp, kLightsOut});
               }});
   script.add({tk::seconds(51), "the timer \"Tea\" fires: it leaves the store, its tone plays and Notification Center "
                                "shows its banner",
@@ -243,6 +253,21 @@ void addClockFacts(WorldScript& script, World& world) {
               }});
   script.add({tk::seconds(72), "the alarm stops ringing and its banner goes",
               [&world] { world.clockApp.stopRinging(ClockApp::Tone::alarm); }});
+  // Hours away from the moment, so switching it off a minute later reads as
+  // the user's doing and not as the alarm going off by itself.
+  script.add({tk::seconds(140), "the user sets a new alarm \"Gym\" three hours from now", [&world] {
+                world.clockApp.setAlarms({kWakeUp, kLightsOut, gymAlarm(world, true)});
+              }});
+  script.add({tk::seconds(200), "the user switches the alarm \"Gym\" off", [&world] {
+                world.clockApp.setAlarms({kWakeUp, kLightsOut, gymAlarm(world, false)});
+              }});
+}
+
+void addScreenRecordingFacts(WorldScript& script, World& world) {
+  script.add({tk::seconds(150), "a screen recording starts",
+              [&world] { logStatusIndicator(world, "screen capture added"); }});
+  script.add({tk::seconds(158), "the screen recording stops",
+              [&world] { logStatusIndicator(world, "screen capture removed"); }});
 }
 
 namespace {
@@ -416,6 +441,7 @@ void addAllFacts(WorldScript& script, World& world) {
   addMediaSessionFacts(script, world);
   addFileSourceFacts(script, world);
   addLockScreenFacts(script, world);
+  addScreenRecordingFacts(script, world);
   addDashboardFacts(script, world);
 }
 

@@ -116,7 +116,8 @@ void addNowPlayingFacts(WorldScript& script, World& world);
 // window title), turns its camera on and off again, and leaves the meeting.
 void addCallFacts(WorldScript& script, World& world);
 // The Clock app runs with a timer, a stopwatch and two alarms; after the call
-// the timer rings and stops, later an alarm rings and stops.
+// the timer rings and stops, later an alarm rings and stops; then the user
+// sets an alarm hours away and, a minute later, switches it off.
 void addClockFacts(WorldScript& script, World& world);
 // The battery runs down and then charges; the machine is in Tokyo, where the
 // weather turns stormy and the feeds list a quake and a flood nearby (and
@@ -141,6 +142,8 @@ void addFileSourceFacts(WorldScript& script, World& world);
 // unlocks; then the user hides the card's details, locks and unlocks again,
 // and shows them again.
 void addLockScreenFacts(WorldScript& script, World& world);
+// A screen recording starts and stops some seconds later.
+void addScreenRecordingFacts(WorldScript& script, World& world);
 // A second timer while the transfers run, so the dashboard holds more tasks
 // than it shows; the timer passes into its last minute among them.
 void addDashboardFacts(WorldScript& script, World& world);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "channels/privacy_activity_keys.h"
 #include "macos/Runner/StatusIndicatorActivityChannel.h"
 
 namespace runner {
@@ -7,7 +8,7 @@ namespace runner {
 // "marovell/camera-activity/updates": whether the camera indicator is on.
 class CameraActivityChannel final : public StatusIndicatorActivityChannel {
  public:
-  static constexpr const char* kChannelName = "marovell/camera-activity/updates";
+  static constexpr const char* kChannelName = ui::privacy_activity::kCameraUpdatesChannel.data();
 
   explicit CameraActivityChannel(const platform::SystemLogTool& tool,
                                  tk::Scheduler& scheduler = tk::Scheduler::instance())

@@ -143,7 +143,10 @@ void LockCardModel::cycleSpeed() {
 
 double LockCardModel::elapsedNow(tk::WallTime at) const {
   if (!isPlaying()) return elapsed();
-  const double since = std::chrono::duration<double>(at - stamp()).count();
+  // A stamp from the peer may lie anywhere a time point can hold, so the
+  // difference is taken in floating point, where it cannot overflow.
+  const double since = std::chrono::duration<double>(at.time_since_epoch()).count() -
+                      std::chrono::duration<double>(stamp().time_since_epoch()).count();
   double position = elapsed() + std::max(0.0, since);
   if (duration() && *duration() > 0) position = std::min(position, *duration());
   return position;

@@ -257,8 +257,12 @@ void LockScreenCard::runAppear(Kind kind) {
   if (reduced) {
     offset_->setValue(0);
   } else {
+    // Over the whole settling time of the spring, released at rest: the
+    // controller's own settling test is relative to its wide range and would
+    // cut these few points short with a jump.
+    const tk::Spring rise(entrance.riseResponse, kRiseDampingFraction);
     offset_->setValue(entrance.riseDistance);
-    offset_->animateWith(tk::Spring(entrance.riseResponse, kRiseDampingFraction), 0);
+    offset_->animateTo(0, rise.settlingDuration(), rise.curve());
   }
   // 6.
   model_->presented.set(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "channels/privacy_activity_keys.h"
 #include "macos/Runner/BooleanActivityChannel.h"
 #include "macos/Runner/MicrophoneActivityAdapter.h"
 
@@ -9,7 +10,7 @@ namespace runner {
 // in use by any process, read from the audio store.
 class MicrophoneActivityChannel final : public BooleanActivityChannel {
  public:
-  static constexpr const char* kChannelName = "marovell/microphone-activity/updates";
+  static constexpr const char* kChannelName = ui::privacy_activity::kMicrophoneUpdatesChannel.data();
 
   explicit MicrophoneActivityChannel(platform::CoreAudio& audio)
       : BooleanActivityChannel(kChannelName), adapter_(audio) {}

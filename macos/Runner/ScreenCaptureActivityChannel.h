@@ -1,5 +1,6 @@
 #pragma once
 
+#include "channels/privacy_activity_keys.h"
 #include "macos/Runner/StatusIndicatorActivityChannel.h"
 
 namespace runner {
@@ -7,7 +8,7 @@ namespace runner {
 // "marovell/screen-capture-activity/updates": whether the screen-capture indicator is on.
 class ScreenCaptureActivityChannel final : public StatusIndicatorActivityChannel {
  public:
-  static constexpr const char* kChannelName = "marovell/screen-capture-activity/updates";
+  static constexpr const char* kChannelName = ui::privacy_activity::kScreenCaptureUpdatesChannel.data();
 
   explicit ScreenCaptureActivityChannel(const platform::SystemLogTool& tool,
                                         tk::Scheduler& scheduler = tk::Scheduler::instance())

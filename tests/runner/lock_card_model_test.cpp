@@ -221,6 +221,9 @@ TEST_F(LockCardModelTest, ElapsedNowRunsOnlyWhilePlayingAndStopsAtTheEnd) {
   // A stamp in the future adds nothing; the end caps.
   EXPECT_EQ(model.elapsedNow(scheduler.now() - std::chrono::seconds(5)), 10);
   EXPECT_EQ(model.elapsedNow(scheduler.now() + std::chrono::seconds(500)), 200);
+  // A stamp at the far end of what a time point holds: no overflow, the end caps.
+  model.stamp.set(tk::WallTime(tk::Duration::min()));
+  EXPECT_EQ(model.elapsedNow(scheduler.now()), 200);
 }
 
 TEST_F(LockCardModelTest, ACommandGivesTheNextTrackChangeItsDirectionForThreeSeconds) {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "runner/lock_card_fixture.h"
+#include "toolkit/motion/spring.h"
 
 namespace runner {
 namespace {
@@ -164,6 +165,29 @@ TEST_F(LockScreenCardTest, SleepHidesAtOnceAndWakeBringsItBackGently) {
   EXPECT_LT(card->glassOpacity(), 1);
   scheduler.advance(ms(60));
   EXPECT_EQ(card->glassOpacity(), 1);
+}
+
+// The rise follows the spring released at rest all the way in: a few points
+// must not end early in a jump.
+TEST_F(LockScreenCardTest, TheRiseFollowsItsSpringUntilItSettles) {
+  startWithPlayer();
+  lockAndShow();
+  session.sleepScreens();
+  scheduler.runPending();
+  session.wakeScreens();
+  scheduler.advance(ms(60));
+  ASSERT_EQ(model().appearKind(), Kind::wake);
+  const tk::Spring spring(0.24, 0.92);
+  // Frames may trail the clock by up to two sixtieths; the spring falls
+  // steadily until it first crosses its place, well after 0.2 s.
+  const double trail = 2.0 / 60;
+  for (const double seconds : {0.05, 0.1, 0.15, 0.2}) {
+    scheduler.advance(ms(50));
+    EXPECT_GE(card->glassOffset(), spring.position(4, 0, 0, seconds) - 1e-3) << seconds << " s";
+    EXPECT_LE(card->glassOffset(), spring.position(4, 0, 0, seconds - trail) + 1e-3) << seconds << " s";
+  }
+  scheduler.advance(tk::seconds(1));
+  EXPECT_EQ(card->glassOffset(), 0);
 }
 
 TEST_F(LockScreenCardTest, UnlockingTakesTheCardOutQuicklyThenMakesThePanelTransparent) {

@@ -11,6 +11,7 @@
 #include "toolkit/channels/method_channel.h"
 #include "channels/call_activity_keys.h"
 #include "ui/ui_messenger.h"
+#include "ui/channel_host_fixture.h"
 
 namespace ui {
 namespace {
@@ -22,16 +23,6 @@ using tk::ValueMap;
 // A well-formed live event with every optional key absent; each case edits it.
 ValueMap baseEvent() {
   return tk::mapOf({{"id", "us.zoom.xos#1"}, {"state", "inCall"}, {"appName", "Zoom"}});
-}
-
-ValueMap with(ValueMap m, const std::string& key, Value v) {
-  m[Value(key)] = std::move(v);
-  return m;
-}
-
-ValueMap without(ValueMap m, const std::string& key) {
-  m.erase(Value(key));
-  return m;
 }
 
 TEST(CallEventFromMap, DropsMessagesWithoutTheFieldsOfACall) {
@@ -145,28 +136,8 @@ TEST(CallEventCopyWith, ReplacesOnlyTheConnectionTime) {
 }
 
 // The stream and the control wrapper against a host end on one bus.
-class CallChannelsTest : public ::testing::Test {
- protected:
-  CallChannelsTest() : scoped_(scheduler_), bus_(scheduler_) { setUiMessenger(&bus_.ui()); }
-  ~CallChannelsTest() override { setUiMessenger(nullptr); }
-
-  tk::ManualScheduler scheduler_;
-  tk::ScopedScheduler scoped_;
-  tk::MessageBus bus_;
-};
-
-class RecordingHandler final : public tk::StreamHandler {
- public:
-  std::optional<tk::Error> onListen(const Value&, tk::EventSink events) override {
-    sink = events;
-    return std::nullopt;
-  }
-  std::optional<tk::Error> onCancel(const Value&) override {
-    sink = {};
-    return std::nullopt;
-  }
-  tk::EventSink sink;
-};
+using CallChannelsTest = ChannelHostTest;
+using RecordingHandler = RecordingStreamHandler;
 
 TEST_F(CallChannelsTest, UpdatesSkipBadMessagesAndErrorsAndKeepListening) {
   RecordingHandler handler;

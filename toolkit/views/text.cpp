@@ -209,6 +209,31 @@ class RenderText final : public RenderBox {
 
  protected:
   QSizeF performLayout(const BoxConstraints& c) override {
+    // Shaping dominates a frame of text that ticks: lines laid out for the
+    // same text, style and width are kept.
+    LayoutInputs inputs{text, style, maxLines, ellipsis, clipsSingleLine, clipsSingleLine ? kInfinity : c.maxWidth};
+    if (!laidOut_ || !(*laidOut_ == inputs)) {
+      layLines(c);
+      laidOut_ = std::move(inputs);
+    }
+    // Aligned text fills the width it may take, as a paragraph does.
+    QSizeF size = lines_.size;
+    if (align != TextAlign::left && c.hasBoundedWidth()) size.setWidth(c.maxWidth);
+    return size;
+  }
+
+ private:
+  struct LayoutInputs {
+    QString text;
+    TextStyle style;
+    int maxLines;
+    bool ellipsis;
+    bool clipsSingleLine;
+    double maxWidth;
+    bool operator==(const LayoutInputs&) const = default;
+  };
+
+  void layLines(const BoxConstraints& c) {
     if (clipsSingleLine) {
       QString line = text;
       for (QChar& ch : line) {
@@ -220,13 +245,9 @@ class RenderText final : public RenderBox {
     }
     cells_.reset();
     if (style.tabularFigures) cells_.emplace(style.font());
-    // Aligned text fills the width it may take, as a paragraph does.
-    QSizeF size = lines_.size;
-    if (align != TextAlign::left && c.hasBoundedWidth()) size.setWidth(c.maxWidth);
-    return size;
   }
 
- private:
+  std::optional<LayoutInputs> laidOut_;
   TextLines lines_;
   std::optional<TabularFigures> cells_;
 };

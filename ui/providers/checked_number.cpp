@@ -42,11 +42,20 @@ std::optional<double> roundableReal(const tk::Value& value) {
 
 std::optional<tk::Duration> wholeMillisecondsFromSeconds(const tk::Value& seconds) {
   auto s = seconds.toDouble();
-  if (!s) return std::nullopt;
-  auto ms = roundedInteger(*s * 1000.0);
+  return s ? wholeMillisecondsFromSeconds(*s) : std::nullopt;
+}
+
+std::optional<tk::Duration> wholeMillisecondsFromSeconds(double seconds) {
+  auto ms = roundedInteger(seconds * 1000.0);
   constexpr std::int64_t kMaxMilliseconds = std::numeric_limits<std::int64_t>::max() / 1000;
   if (!ms || *ms > kMaxMilliseconds || *ms < -kMaxMilliseconds) return std::nullopt;
   return std::chrono::milliseconds(*ms);
+}
+
+tk::Duration saturatingAdd(tk::Duration a, tk::Duration b) {
+  std::int64_t sum = 0;
+  if (__builtin_add_overflow(a.count(), b.count(), &sum)) return b.count() > 0 ? tk::Duration::max() : tk::Duration::min();
+  return tk::Duration(sum);
 }
 
 }  // namespace ui

@@ -31,5 +31,9 @@ std::optional<double> roundableReal(const tk::Value& value);
 // (90.0004 gives 90 000 ms, 0.0005 gives 1 ms); none unless that count of
 // milliseconds also fits a duration in microseconds.
 std::optional<tk::Duration> wholeMillisecondsFromSeconds(const tk::Value& seconds);
+std::optional<tk::Duration> wholeMillisecondsFromSeconds(double seconds);
+
+// a + b, held at the ends of the duration's range instead of wrapping.
+tk::Duration saturatingAdd(tk::Duration a, tk::Duration b);
 
 }  // namespace ui

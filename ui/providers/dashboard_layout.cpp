@@ -5,6 +5,7 @@
 #include "toolkit/views/layout_views.h"
 #include "toolkit/views/paint_views.h"
 #include "ui/providers/dashboard_tile_call.h"
+#include "ui/providers/dashboard_tile_clock.h"
 #include "ui/providers/dashboard_tile_downloads.h"
 #include "ui/providers/dashboard_tile_media.h"
 
@@ -131,33 +132,39 @@ tk::ViewPtr buildTaskTile(const DashboardTaskPtr& task, TileSize size, const Das
   if (!task) return nullptr;
   switch (task->kind()) {
     case DashboardTaskKind::call: return callTile(task, size, actions, width);
+    case DashboardTaskKind::timer:
+    case DashboardTaskKind::stopwatch: return clockTile(task, size, actions, width);
     case DashboardTaskKind::download:
     case DashboardTaskKind::downloadDone: return downloadTile(task, size, actions, width);
     case DashboardTaskKind::nowPlaying: return nowPlayingTile(task, size, actions, width);
-    default: return nullptr;
   }
+  return nullptr;
 }
 
 tk::ViewPtr buildTaskChip(const DashboardTaskPtr& task, bool wideNowPlaying) {
   if (!task) return nullptr;
   switch (task->kind()) {
     case DashboardTaskKind::call: return callChip(task);
+    case DashboardTaskKind::timer:
+    case DashboardTaskKind::stopwatch: return clockChip(task);
     case DashboardTaskKind::download:
     case DashboardTaskKind::downloadDone: return downloadChip(task);
     case DashboardTaskKind::nowPlaying: return nowPlayingChip(task, wideNowPlaying);
-    default: return nullptr;
   }
+  return nullptr;
 }
 
 tk::ViewPtr buildCollapsedPrimary(const DashboardTaskPtr& task, double width) {
   if (!task) return nullptr;
   switch (task->kind()) {
     case DashboardTaskKind::call: return callCollapsedPrimary(task, width);
+    case DashboardTaskKind::timer:
+    case DashboardTaskKind::stopwatch: return clockCollapsedPrimary(task, width);
     case DashboardTaskKind::download:
     case DashboardTaskKind::downloadDone: return downloadCollapsedPrimary(task, width);
     case DashboardTaskKind::nowPlaying: return tk::make<tk::SizedBox>(width, 41.0);
-    default: return nullptr;
   }
+  return nullptr;
 }
 
 }  // namespace ui

@@ -10,8 +10,10 @@
 
 #include "toolkit/scheduling/scheduler.h"
 #include "ui/providers/call_provider.h"
+#include "ui/providers/clock_awareness_provider.h"
 #include "ui/providers/download_provider.h"
 #include "ui/providers/now_playing_snapshot.h"
+#include "ui/providers/status_providers.h"
 
 namespace ui {
 
@@ -52,6 +54,35 @@ class NowPlayingTask final : public DashboardTask {
   int rank(tk::WallTime) const override { return 3; }
 
   const NowPlayingSnapshot snapshot;
+};
+
+// A Clock timer: one the Clock app reports as running, or the shell's frozen
+// copy of one the user paused from the dashboard.
+class TimerTask final : public DashboardTask {
+ public:
+  TimerTask(tk::WallTime seen, ClockRunningTimer timer, bool paused = false)
+      : DashboardTask(seen), timer(std::move(timer)), paused(paused) {}
+  std::string id() const override { return "timer:" + timer.id; }
+  DashboardTaskKind kind() const override { return DashboardTaskKind::timer; }
+  // A timer in its last minute (60 s left counts) comes before everything.
+  int rank(tk::WallTime now) const override { return timer.currentRemaining(now) <= kImminent ? 0 : 2; }
+
+  static constexpr tk::Duration kImminent = std::chrono::seconds(60);
+
+  const ClockRunningTimer timer;
+  const bool paused;
+};
+
+// The Clock app's stopwatch.
+class StopwatchTask final : public DashboardTask {
+ public:
+  StopwatchTask(tk::WallTime seen, ClockRunningStopwatch stopwatch)
+      : DashboardTask(seen), stopwatch(std::move(stopwatch)) {}
+  std::string id() const override { return "stopwatch"; }
+  DashboardTaskKind kind() const override { return DashboardTaskKind::stopwatch; }
+  int rank(tk::WallTime) const override { return 2; }
+
+  const ClockRunningStopwatch stopwatch;
 };
 
 // A transfer in progress.
@@ -116,6 +147,50 @@ struct DashboardActions {
   static const std::shared_ptr<const DashboardActions>& none();
 };
 using DashboardActionsPtr = std::shared_ptr<const DashboardActions>;
+
+// The Wi-Fi as the dashboard shows it.
+struct DashboardWiFi {
+  std::string name;  // the network name as last reported
+  bool connected{false};
+
+  friend bool operator==(const DashboardWiFi&, const DashboardWiFi&) = default;
+};
+
+// Everything the dashboard shows, as one immutable value the shell replaces
+// on every change.
+struct DashboardData {
+  // What copyWith() replaces; an absent member keeps the current field.
+  struct Change {
+    std::optional<BatterySnapshot> battery;
+    std::optional<WeatherSnapshot> weather;
+    std::optional<DashboardWiFi> wifi;
+    std::optional<std::vector<BluetoothDeviceBattery>> bluetooth;
+    std::optional<ClockAlarm> nextAlarm;
+    // Makes nextAlarm absent, also when one is given in the same change.
+    bool clearNextAlarm{false};
+    std::optional<DashboardTasks> tasks;
+    DashboardActionsPtr actions;
+  };
+
+  std::optional<BatterySnapshot> battery;  // absent on a machine without a battery
+  std::optional<WeatherSnapshot> weather;
+  std::optional<DashboardWiFi> wifi;
+  std::vector<BluetoothDeviceBattery> bluetooth;  // lowest battery first
+  std::optional<ClockAlarm> nextAlarm;
+  DashboardTasks tasks;  // in the shell's order; views sort them
+  DashboardActionsPtr actions;  // null: views use DashboardActions::none()
+
+  // Battery, weather and Wi-Fi, once set, can only be replaced.
+  DashboardData copyWith(const Change& change) const;
+  // Nothing to show: the shell takes the dashboard away.
+  bool isEmpty() const;
+  // The actions, or the shared ones that do nothing.
+  const DashboardActionsPtr& actionsOrNone() const;
+};
+
+// The enabled alarm that rings soonest after `now`, ignoring repeat
+// schedules; the earlier in the list wins a tie. None without one.
+std::optional<ClockAlarm> nextAlarmFrom(const std::vector<ClockAlarm>& alarms, tk::WallTime now);
 
 // A new list ordered by rank, the later `seen` first among equal ranks; other
 // ties keep the given order. Each task's rank is read once, against `now`,

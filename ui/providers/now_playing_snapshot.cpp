@@ -1,9 +1,9 @@
 #include "ui/providers/now_playing_snapshot.h"
 
 #include <array>
-#include <cmath>
 
 #include "channels/now_playing_keys.h"
+#include "ui/providers/checked_number.h"
 
 namespace ui {
 namespace {
@@ -13,17 +13,6 @@ namespace keys = now_playing;
 // The widest span of dates the UI layer represents: a hundred million days on
 // either side of the epoch, far from overflowing a count of microseconds.
 constexpr std::int64_t kMaxEpochMicroseconds = 8'640'000'000'000'000'000;
-// Milliseconds from this bound on have microseconds beyond 64 bits. The
-// bound is 2^63 / 1000 as a double, compared with >=: the integer quotient
-// would round up to a double whose microseconds overflow.
-constexpr double kMillisecondsBound = 0x1p63 / 1000.0;
-
-tk::Duration saturatingAdd(tk::Duration a, tk::Duration b) {
-  std::int64_t sum = 0;
-  if (__builtin_add_overflow(a.count(), b.count(), &sum))
-    return b.count() > 0 ? tk::Duration::max() : tk::Duration::min();
-  return tk::Duration(sum);
-}
 
 // now - then for now >= then, saturating at the largest duration.
 tk::Duration saturatingSince(tk::WallTime now, tk::WallTime then) {
@@ -152,11 +141,7 @@ int base64Digit(char c) {
 
 }  // namespace
 
-std::optional<tk::Duration> wholeMilliseconds(double seconds) {
-  const double ms = std::round(seconds * 1000.0);
-  if (!std::isfinite(ms) || std::fabs(ms) >= kMillisecondsBound) return std::nullopt;
-  return std::chrono::duration_cast<tk::Duration>(std::chrono::milliseconds(static_cast<std::int64_t>(ms)));
-}
+std::optional<tk::Duration> wholeMilliseconds(double seconds) { return wholeMillisecondsFromSeconds(seconds); }
 
 tk::Duration NowPlayingSnapshot::currentElapsed(tk::WallTime now) const {
   tk::Duration position = elapsedSeconds ? wholeMilliseconds(*elapsedSeconds).value_or(tk::Duration::zero())

@@ -26,6 +26,10 @@ tk::TextStyle style(double size, int weight, quint32 color, bool tabular = false
       .size = size, .weight = weight, .color = tk::argb(color), .height = height, .tabularFigures = tabular};
 }
 
+tk::ViewPtr glyph(const RingingGlyph& g, double size, QColor color) {
+  return tk::make<tk::Icon>(g.font, g.name, size, color);
+}
+
 tk::ViewPtr gap(double width) { return tk::make<tk::SizedBox>(width, std::nullopt); }
 
 tk::ViewPtr liveRegion(const QString& label, tk::ViewPtr child) {
@@ -66,7 +70,7 @@ class RingingButton final : public tk::StatelessView {
 tk::ViewPtr RingingCollapsed::build(tk::BuildContext&) const {
   auto line = tk::make<tk::Text>(title + QStringLiteral(" \u2022 ") + status, style(15, 600, 0xFFFFFFFF), 1, true);
   auto row = tk::make<tk::Row>(
-      std::vector<tk::ViewPtr>{tk::make<tk::Icon>(icon, 18, Qt::white), gap(9), tk::make<tk::Flexible>(line), gap(8),
+      std::vector<tk::ViewPtr>{glyph(icon, 18, Qt::white), gap(9), tk::make<tk::Flexible>(line), gap(8),
                                tk::make<tk::Text>(value, style(15, 500, 0xFFFFFFFF, true), 1)},
       tk::MainAxisAlignment::center, tk::CrossAxisAlignment::center, tk::MainAxisSize::min);
   return tk::make<tk::Center>(liveRegion(semanticsLabel, tk::make<tk::Padding>(tk::EdgeInsets::symmetric(12, 0), row)));
@@ -75,12 +79,12 @@ tk::ViewPtr RingingCollapsed::build(tk::BuildContext&) const {
 tk::ViewPtr RingingExpanded::build(tk::BuildContext&) const {
   // 1. The text block.
   auto titleRow = tk::make<tk::Row>(
-      std::vector<tk::ViewPtr>{tk::make<tk::Icon>(icon, 14, tk::argb(kMuted)), gap(6),
+      std::vector<tk::ViewPtr>{glyph(icon, 14, tk::argb(kMuted)), gap(6),
                                tk::make<tk::Flexible>(tk::make<tk::Text>(title, style(14, 400, kMuted), 1, true))},
       tk::MainAxisAlignment::center, tk::CrossAxisAlignment::center, tk::MainAxisSize::min);
   auto valueText = tk::make<tk::Text>(value, style(30, 600, 0xFFFFFFFF, true, 1.15), 1);
   auto statusRow = tk::make<tk::Row>(
-      std::vector<tk::ViewPtr>{tk::make<tk::Icon>(badgeIcon, 13, tk::argb(kMuted)), gap(5),
+      std::vector<tk::ViewPtr>{glyph(badgeIcon, 13, tk::argb(kMuted)), gap(5),
                                tk::make<tk::Flexible>(tk::make<tk::Text>(status, style(13, 400, kMuted), 1, true))},
       tk::MainAxisAlignment::center, tk::CrossAxisAlignment::center, tk::MainAxisSize::min);
   auto block =

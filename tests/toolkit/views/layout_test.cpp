@@ -171,6 +171,27 @@ TEST(TextLayoutTest, WrapsLimitsLinesAndElides) {
   EXPECT_DOUBLE_EQ(lineHeight.size.height(), 40);
 }
 
+// A text keeps its lines between frames; each thing they depend on lays it
+// out again.
+TEST(TextLayoutTest, ATextIsLaidOutAgainWhenItsTextStyleOrWidthChanges) {
+  tk::ViewTester tester;
+  const QString text = "The quick brown fox jumps over the lazy dog";
+  auto show = [&](const QString& t, double size, double width) {
+    tester.pumpView(make<tk::Align>(tk::Alignment::topLeft(),
+                                    make<tk::SizedBox>(width, std::nullopt,
+                                                       makeKeyed<tk::Text>("t", t, tk::TextStyle{.size = size}))),
+                    {400, 300});
+    return tester.rectOf(tester.find(tk::Key("t"))).size();
+  };
+  const QSizeF wide = show(text, 13, 400);
+  EXPECT_EQ(show(text, 13, 400), wide);
+  const QSizeF narrow = show(text, 13, 100);
+  EXPECT_GT(narrow.height(), wide.height()) << "a narrower box wraps";
+  EXPECT_GT(show(text, 20, 100).height(), narrow.height()) << "a larger size takes more lines";
+  EXPECT_LT(show("The", 20, 100).height(), narrow.height()) << "a shorter text takes fewer";
+  EXPECT_EQ(show(text, 13, 400), wide);
+}
+
 TEST(TextLayoutTest, HeavierWeightAndLetterSpacingWidenText) {
   tk::ViewTester tester;
   const double regular = tk::measureText("Marovell", {.size = 14, .weight = 400}).width();
