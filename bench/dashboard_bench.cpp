@@ -11,7 +11,7 @@
 #include "ui/providers/dashboard_activity.h"
 #include "ui/providers/dashboard_layout.h"
 #include "ui/providers/dashboard_tile_clock.h"
-#include "ui/providers/tile_corners.h"
+#include "ui/providers/dashboard_tokens.h"
 #include "ui/ui_messenger.h"
 
 namespace {

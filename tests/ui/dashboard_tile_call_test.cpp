@@ -5,7 +5,7 @@
 #include "toolkit/motion/motion_settings.h"
 #include "toolkit/testing/view_tester.h"
 #include "toolkit/views/layout_views.h"
-#include "ui/providers/tile_corners.h"
+#include "ui/providers/dashboard_tokens.h"
 
 namespace ui {
 namespace {

@@ -9,7 +9,7 @@
 #include "toolkit/views/layout_views.h"
 #include "toolkit/views/paint_views.h"
 #include "ui/dashboard_test_tasks.h"
-#include "ui/providers/tile_corners.h"
+#include "ui/providers/dashboard_tokens.h"
 #include "ui/ui_messenger.h"
 
 namespace ui {

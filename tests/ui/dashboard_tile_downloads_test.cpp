@@ -7,7 +7,7 @@
 #include "toolkit/channels/method_channel.h"
 #include "toolkit/testing/view_tester.h"
 #include "toolkit/views/layout_views.h"
-#include "ui/providers/tile_corners.h"
+#include "ui/providers/dashboard_tokens.h"
 #include "ui/ui_messenger.h"
 
 namespace ui {

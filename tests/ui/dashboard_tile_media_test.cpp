@@ -12,7 +12,7 @@
 #include "toolkit/views/semantics.h"
 #include "ui/media_test_host.h"
 #include "ui/providers/artwork_accent.h"
-#include "ui/providers/tile_corners.h"
+#include "ui/providers/dashboard_tokens.h"
 #include "ui/ui_messenger.h"
 
 namespace ui {

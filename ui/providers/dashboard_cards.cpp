@@ -15,7 +15,6 @@
 #include "toolkit/views/text.h"
 #include "ui/providers/dashboard_parts.h"
 #include "ui/providers/dashboard_tokens.h"
-#include "ui/providers/tile_corners.h"
 #include "ui/shell/motion.h"
 #include "ui/shell/motion_widgets.h"
 

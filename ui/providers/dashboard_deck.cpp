@@ -13,7 +13,7 @@
 #include "ui/providers/dashboard_parts.h"
 #include "ui/providers/play_once.h"
 #include "ui/providers/queue_switcher.h"
-#include "ui/providers/tile_corners.h"
+#include "ui/providers/dashboard_tokens.h"
 #include "ui/shell/spring_curve.h"
 
 namespace ui {

@@ -16,7 +16,6 @@
 #include "ui/providers/dashboard_tokens.h"
 #include "ui/providers/duration_format.h"
 #include "ui/providers/hover_press_state.h"
-#include "ui/providers/tile_corners.h"
 
 namespace ui {
 namespace {

@@ -22,7 +22,6 @@
 #include "ui/providers/dashboard_tokens.h"
 #include "ui/providers/download_activity.h"
 #include "ui/providers/hover_press_state.h"
-#include "ui/providers/tile_corners.h"
 #include "ui/shell/motion_widgets.h"
 
 namespace ui {

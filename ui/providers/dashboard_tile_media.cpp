@@ -23,7 +23,6 @@
 #include "ui/providers/dashboard_parts.h"
 #include "ui/providers/dashboard_tokens.h"
 #include "ui/providers/now_playing_provider.h"
-#include "ui/providers/tile_corners.h"
 #include "ui/shell/motion_widgets.h"
 
 namespace ui {

@@ -11,7 +11,7 @@
 #include "toolkit/views/scale_down_box.h"
 #include "toolkit/views/semantics.h"
 #include "toolkit/views/text.h"
-#include "ui/providers/tile_corners.h"
+#include "ui/providers/dashboard_tokens.h"
 #include "ui/shell/motion_widgets.h"
 
 namespace ui {
