@@ -442,6 +442,7 @@ void addAllFacts(WorldScript& script, World& world) {
   addFileSourceFacts(script, world);
   addLockScreenFacts(script, world);
   addScreenRecordingFacts(script, world);
+  addDashboardFacts(script, world);
 }
 
 }  // namespace demo

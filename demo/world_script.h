@@ -144,6 +144,9 @@ void addFileSourceFacts(WorldScript& script, World& world);
 void addLockScreenFacts(WorldScript& script, World& world);
 // A screen recording starts and stops some seconds later.
 void addScreenRecordingFacts(WorldScript& script, World& world);
+// A second timer while the transfers run, so the dashboard holds more tasks
+// than it shows; the timer passes into its last minute among them.
+void addDashboardFacts(WorldScript& script, World& world);
 // Every fact of the demo, in order of the sources.
 void addAllFacts(WorldScript& script, World& world);
 

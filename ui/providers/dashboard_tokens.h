@@ -39,4 +39,36 @@ class DashSurface final : public tk::StatelessView {
   tk::ViewPtr child;
 };
 
+// Corner radii of a dashboard surface: 18 for each flagged corner, which
+// meets the pill's rounded outer corner, `base` for the others.
+struct DashboardCornerFlags {
+  double base{10};
+  bool bottomLeft{false};
+  bool bottomRight{false};
+  bool topLeft{false};
+  bool topRight{false};
+};
+tk::BorderRadius dashboardCorners(DashboardCornerFlags flags = {});
+
+// Which corners of a tile meet the dashboard's rounded outer corners, and
+// whether the tile stands in a stack of tiles. Placed around each tile by
+// the deck; tiles read it for their radii.
+class TileCorners final : public tk::InheritedView {
+ public:
+  TileCorners(bool bottomLeft, bool bottomRight, bool stacked, tk::ViewPtr child)
+      : tk::InheritedView(std::move(child)), bottomLeft(bottomLeft), bottomRight(bottomRight), stacked(stacked) {}
+  bool updateShouldNotify(const tk::InheritedView& old) const override;
+
+  // The radii for a tile with `base` corners under the nearest TileCorners
+  // (none flagged when there is none), each reduced by `inset` for an inner
+  // layer; nothing keeps an inset radius from going below 0.
+  static tk::BorderRadius of(tk::BuildContext& context, double base = 10, double inset = 0);
+  // Whether the nearest TileCorners is stacked; false without one.
+  static bool stackedOf(tk::BuildContext& context);
+
+  bool bottomLeft;
+  bool bottomRight;
+  bool stacked;
+};
+
 }  // namespace ui

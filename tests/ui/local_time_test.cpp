@@ -1,0 +1,77 @@
+#include "ui/providers/local_time.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "ui/dashboard_test_tasks.h"
+
+namespace ui {
+namespace {
+
+using dashboard_test::localInstant;
+
+// Runs a test body in a named time zone and restores the one before.
+class ScopedTimeZone final {
+ public:
+  explicit ScopedTimeZone(const char* zone) {
+    if (const char* before = std::getenv("TZ")) before_ = before;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ScopedTimeZone() {
+    if (before_) setenv("TZ", before_->c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> before_;
+};
+
+TEST(LocalTimeTest, NextMinuteRollsOverHoursDaysAndYears) {
+  const struct {
+    const char* name;
+    tk::WallTime now;
+    tk::WallTime next;
+  } cases[] = {
+      {"mid-minute", localInstant(2026, 5, 4, 9, 5, 30) + tk::milliseconds(250), localInstant(2026, 5, 4, 9, 6, 0)},
+      {"start of a minute", localInstant(2026, 5, 4, 9, 5, 0), localInstant(2026, 5, 4, 9, 6, 0)},
+      {"end of an hour", localInstant(2026, 5, 4, 9, 59, 59), localInstant(2026, 5, 4, 10, 0, 0)},
+      {"end of a year", localInstant(2026, 12, 31, 23, 59, 12), localInstant(2027, 1, 1, 0, 0, 0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(startOfNextMinute(c.now), c.next);
+  }
+}
+
+TEST(LocalTimeTest, ClockTextPadsHourAndMinute) {
+  EXPECT_EQ(clockText(localInstant(2026, 5, 4, 9, 5, 59)), "09:05");
+  EXPECT_EQ(clockText(localInstant(2026, 5, 4, 23, 0, 0)), "23:00");
+  EXPECT_EQ(clockText(localInstant(2026, 5, 4, 0, 0, 0)), "00:00");
+}
+
+TEST(LocalTimeTest, TodayAtKeepsTheDateAndDropsSeconds) {
+  const auto now = localInstant(2026, 5, 4, 7, 0, 41);
+  EXPECT_EQ(todayAt(now, 7, 0), localInstant(2026, 5, 4, 7, 0, 0));
+  EXPECT_EQ(todayAt(now, 23, 59), localInstant(2026, 5, 4, 23, 59, 0));
+  EXPECT_EQ(todayAt(now, 0, 0), localInstant(2026, 5, 4, 0, 0, 0));
+}
+
+TEST(LocalTimeTest, TodayAtInADaylightSavingGapIsAValidLaterInstant) {
+  ScopedTimeZone zone("Europe/Berlin");
+  // Clocks go from 02:00 to 03:00 on 29 March 2026 in Berlin.
+  const auto morning = localInstant(2026, 3, 29, 1, 0, 0);
+  const auto inGap = todayAt(morning, 2, 30);
+  EXPECT_GT(inGap, todayAt(morning, 1, 59));
+  EXPECT_LE(inGap, todayAt(morning, 3, 30));
+  EXPECT_EQ(clockText(inGap), "03:30");
+  EXPECT_EQ(todayAt(morning, 3, 0) - todayAt(morning, 1, 0), std::chrono::hours(1));
+}
+
+}  // namespace
+}  // namespace ui

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "toolkit/views/layout_views.h"
+#include "toolkit/views/view.h"
+
+// Small building blocks shared by the dashboard's rows, cards and tiles.
+namespace ui::dashboard_parts {
+
+inline QColor withAlpha(QColor color, double alpha) {
+  color.setAlphaF(std::clamp(alpha, 0.0, 1.0));
+  return color;
+}
+
+inline QColor whiteAt(double alpha) { return withAlpha(Qt::white, alpha); }
+
+// `top` painted over an opaque `bottom`.
+inline QColor over(QColor top, QColor bottom) {
+  const double a = top.alphaF();
+  return QColor::fromRgbF(top.redF() * a + bottom.redF() * (1 - a), top.greenF() * a + bottom.greenF() * (1 - a),
+                          top.blueF() * a + bottom.blueF() * (1 - a), 1.0);
+}
+
+inline QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+inline tk::ViewPtr gap(double width) { return tk::make<tk::SizedBox>(width, std::nullopt); }
+inline tk::ViewPtr vgap(double height) { return tk::make<tk::SizedBox>(std::nullopt, height); }
+
+// A row that fills its width with its children centred across it.
+inline tk::ViewPtr row(std::vector<tk::ViewPtr> children) {
+  return tk::make<tk::Row>(std::move(children), tk::MainAxisAlignment::start, tk::CrossAxisAlignment::center);
+}
+
+// A child placed in a stack from its top-left corner, and optionally held
+// `right` from the right edge and `height` high.
+inline tk::ViewPtr at(double left, double top, std::optional<double> right, std::optional<double> height,
+                      tk::ViewPtr child) {
+  return tk::make<tk::Positioned>(tk::Positioned::Edges{.left = left, .top = top, .right = right, .height = height},
+                                  std::move(child));
+}
+
+// A child placed in a stack `top` from the top and `right` from the right edge, at its own size.
+inline tk::ViewPtr fromRight(double top, double right, tk::ViewPtr child) {
+  return tk::make<tk::Positioned>(tk::Positioned::Edges{.top = top, .right = right}, std::move(child));
+}
+
+// A child at exactly `rect` in a stack.
+inline tk::ViewPtr placedAt(const QRectF& rect, tk::ViewPtr child) {
+  return tk::make<tk::Positioned>(
+      tk::Positioned::Edges{.left = rect.left(), .top = rect.top(), .width = rect.width(), .height = rect.height()},
+      std::move(child));
+}
+
+}  // namespace ui::dashboard_parts

@@ -1,0 +1,55 @@
+#include "ui/providers/local_time.h"
+
+#include <algorithm>
+#include <ctime>
+
+namespace ui {
+namespace {
+
+constexpr std::int64_t kMicrosPerSecond = 1'000'000;
+
+// Whole seconds since the epoch, rounded down also before 1970.
+std::time_t wholeSeconds(tk::WallTime time) {
+  const auto us = time.time_since_epoch().count();
+  const auto floorSeconds = us / kMicrosPerSecond - (us % kMicrosPerSecond < 0 ? 1 : 0);
+  return static_cast<std::time_t>(floorSeconds);
+}
+
+std::tm brokenDown(tk::WallTime time) {
+  const std::time_t seconds = wholeSeconds(time);
+  std::tm fields{};
+  localtime_r(&seconds, &fields);
+  return fields;
+}
+
+}  // namespace
+
+LocalFields localFields(tk::WallTime time) {
+  const std::tm fields = brokenDown(time);
+  return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec};
+}
+
+tk::WallTime todayAt(tk::WallTime now, int hour, int minute) {
+  std::tm fields = brokenDown(now);
+  fields.tm_hour = std::clamp(hour, 0, 23);
+  fields.tm_min = std::clamp(minute, 0, 59);
+  fields.tm_sec = 0;
+  // Let the conversion decide whether daylight-saving time applies; it moves
+  // a time inside a gap forward instead of failing.
+  fields.tm_isdst = -1;
+  const std::time_t seconds = std::mktime(&fields);
+  return tk::WallTime(std::chrono::seconds(seconds));
+}
+
+tk::WallTime startOfNextMinute(tk::WallTime now) {
+  const std::tm fields = brokenDown(now);
+  const auto startOfSecond = tk::WallTime(std::chrono::seconds(wholeSeconds(now)));
+  return startOfSecond - std::chrono::seconds(fields.tm_sec) + std::chrono::seconds(60);
+}
+
+QString clockText(tk::WallTime time) {
+  const std::tm fields = brokenDown(time);
+  return QStringLiteral("%1:%2").arg(fields.tm_hour, 2, 10, QChar('0')).arg(fields.tm_min, 2, 10, QChar('0'));
+}
+
+}  // namespace ui
