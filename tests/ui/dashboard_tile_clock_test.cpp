@@ -6,6 +6,7 @@
 #include "toolkit/channels/message_bus.h"
 #include "toolkit/channels/method_channel.h"
 #include "toolkit/testing/view_tester.h"
+#include "toolkit/motion/animated_size.h"
 #include "toolkit/views/layout_views.h"
 #include "toolkit/views/paint_views.h"
 #include "ui/dashboard_test_tasks.h"
@@ -155,6 +156,24 @@ TEST_F(ClockTileTest, StopwatchNumbersTheNextLapAndSendsLapAndStop) {
   tester_.pump(10ms);
   EXPECT_EQ(sent_, (std::vector<std::string>{"lap", "stop"}));
   EXPECT_EQ(autoCollapses_, 2) << "also when the host answers with an error";
+}
+
+TEST_F(ClockTileTest, ButtonFollowsItsNewSizeOverAnEighthOfASecond) {
+  const auto paused = timer(250s, true);
+  const auto pauseButtonWidth = [this] {
+    const auto sized = tester_.findAllOfType<tk::AnimatedSize>();
+    EXPECT_EQ(sized.size(), 2u);  // cancel, then pause
+    return tester_.rectOf(sized.back()).width();
+  };
+  showTile(paused, TileSize::full);
+  tester_.pumpAndSettle();
+  EXPECT_EQ(pauseButtonWidth(), 68);
+  showTile(paused, TileSize::primary);
+  tester_.pump(60ms);
+  EXPECT_GT(pauseButtonWidth(), 64);
+  EXPECT_LT(pauseButtonWidth(), 68);
+  tester_.pump(60ms);
+  EXPECT_EQ(pauseButtonWidth(), 64);
 }
 
 TEST_F(ClockTileTest, CollapsedTimerSpeaksItsState) {

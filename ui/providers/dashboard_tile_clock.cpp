@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "toolkit/motion/animated_size.h"
 #include "toolkit/motion/curves.h"
 #include "toolkit/motion/implicit_animations.h"
 #include "toolkit/motion/tween_animation_builder.h"
@@ -94,12 +95,13 @@ class ClockButtonState final : public HoverPressState<ClockButton> {
               .child = tk::make<tk::Center>(child)});
         },
         tk::Curves::linear, v.child);
+    auto sized = tk::make<tk::AnimatedSize>(capsule, tk::milliseconds(120));
     auto scaled = tk::make<tk::TweenAnimationBuilder<double>>(
         pressed() ? 0.96 : 1.0, tk::milliseconds(pressed() ? 80 : 120),
         [](tk::BuildContext&, const double& scale, const tk::ViewPtr& child) -> tk::ViewPtr {
           return tk::Transform::scale(scale, child);
         },
-        tk::Curves::easeOut, capsule);
+        tk::Curves::easeOut, sized);
     auto tappable = tk::make<tk::GestureDetector>(scaled, v.onTap, tk::HitTestBehavior::opaque);
     return tk::make<tk::Semantics>(
         tracked(tappable, Qt::PointingHandCursor),
