@@ -28,7 +28,7 @@ using dashboard_parts::whiteAt;
 
 const QColor kCardFill = tk::argb(0xFF121214);
 const QColor kMuted = tk::argb(0xFF8E8E93);
-const QColor kGrey = tk::argb(0xFFA1A1AA);
+using dashboard_parts::kGrey;
 const QColor kGreen = tk::argb(0xFF30D158);
 const QColor kAlarmYellow = tk::argb(0xFFFFD60A);
 

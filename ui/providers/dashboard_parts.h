@@ -13,6 +13,11 @@
 // Small building blocks shared by the dashboard's rows, cards and tiles.
 namespace ui::dashboard_parts {
 
+// The dashboard's secondary text, and the fill of its dark buttons at rest and hovered.
+inline const QColor kGrey = QColor::fromRgba(0xFFA1A1AA);
+inline const QColor kDarkFill = QColor::fromRgba(0xFF242428);
+inline const QColor kDarkHover = QColor::fromRgba(0xFF323238);
+
 inline QColor withAlpha(QColor color, double alpha) {
   color.setAlphaF(std::clamp(alpha, 0.0, 1.0));
   return color;

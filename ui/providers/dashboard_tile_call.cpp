@@ -22,7 +22,7 @@ namespace {
 
 using dashboard_parts::placedAt;
 
-const QColor kGrey = tk::argb(0xFFA1A1AA);
+using dashboard_parts::kGrey;
 constexpr double kDotGap = 4.6;
 constexpr double kCollapsedDotBox = 10.6;
 

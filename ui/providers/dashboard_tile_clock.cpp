@@ -34,9 +34,9 @@ using dashboard_parts::withAlpha;
 
 const QColor kOrange = tk::argb(0xFFFF9F0A);
 const QColor kStopwatchColor = tk::argb(0xFFFF6933);
-const QColor kGrey = tk::argb(0xFFA1A1AA);
-const QColor kDarkFill = tk::argb(0xFF242428);
-const QColor kDarkHover = tk::argb(0xFF323238);
+using dashboard_parts::kGrey;
+using dashboard_parts::kDarkFill;
+using dashboard_parts::kDarkHover;
 
 QColor towardWhite(QColor color, double share) {
   return QColor::fromRgbF(color.redF() + (1 - color.redF()) * share, color.greenF() + (1 - color.greenF()) * share,

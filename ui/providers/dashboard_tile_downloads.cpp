@@ -36,11 +36,11 @@ using dashboard_parts::row;
 using dashboard_parts::withAlpha;
 
 const QColor kBlue = tk::argb(0xFF38BDF8);
-const QColor kGrey = tk::argb(0xFFA1A1AA);
+using dashboard_parts::kGrey;
 const QColor kMuted = tk::argb(0xFF8E8E93);
 const QColor kGreen = tk::argb(0xFF30D158);
-const QColor kDarkFill = tk::argb(0xFF242428);
-const QColor kDarkHover = tk::argb(0xFF323238);
+using dashboard_parts::kDarkFill;
+using dashboard_parts::kDarkHover;
 constexpr tk::Duration kHold = std::chrono::seconds(5);
 
 // The text styles of the tiles.
