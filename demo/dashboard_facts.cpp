@@ -3,15 +3,26 @@
 namespace demo {
 
 void addDashboardFacts(WorldScript& script, World& world) {
-  // While the transfers run, the stopwatch counts and the paused track is
-  // still shown, a second timer makes more tasks than the dashboard shows at
-  // once, and it passes into its last minute while they are there.
-  script.add({tk::seconds(52), "the user sets a timer \"Pasta\" for 1 min 10 s in the Clock app", [&world] {
-                const double now = world.clockApp.nowSeconds();
-                world.clockApp.setTimers({{"pasta", "Pasta", 70, now + 70, 0}});
+  const tk::Duration rest = tour::kDashboardAtRest;
+  script.add({rest + tk::seconds(6), "the user rests the pointer on the dashboard's pill",
+              [&world] { world.movePointer(world.panelCentre()); }});
+  script.add({rest + tk::seconds(7), "the user taps the pill: the dashboard opens",
+              [&world] { world.tapPanel(world.panelCentre()); }});
+  script.add({rest + tk::seconds(10), "the pointer leaves the panel", [&world] { world.pointerLeavesPanel(); }});
+
+  // Once the clock's own cards have given way, the dashboard lists the
+  // track, the timer and the stopwatch.
+  const tk::Duration clock = tour::kClockSlot;
+  script.add({clock + tk::seconds(13), "the user rests the pointer on the dashboard's pill",
+              [&world] { world.movePointer(world.panelCentre()); }});
+  script.add({clock + tk::seconds(14), "the user taps the pill: the dashboard opens with its tasks",
+              [&world] { world.tapPanel(world.panelCentre()); }});
+  script.add({clock + tk::seconds(16), "", nullptr, [&world] {
+                return world.tapPanelControl(QStringLiteral("Tea"))
+                           ? std::string("the user taps the timer's tile: the timer's card grows out of it")
+                           : std::string("the dashboard shows no tile of the timer \"Tea\"");
               }});
-  script.add({tk::seconds(122), "the timer \"Pasta\" runs out and leaves the store quietly",
-              [&world] { world.clockApp.setTimers({}); }});
+  script.add({clock + tk::seconds(20), "the pointer leaves the panel", [&world] { world.pointerLeavesPanel(); }});
 }
 
 }  // namespace demo

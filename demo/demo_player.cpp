@@ -131,9 +131,16 @@ void DemoPlayer::reportSession(const Session& session) {
   write(player);
 }
 
-QString DemoPlayer::stateFile() const {
-  return *resourcesFolder_ + "/" + kAdapterFolder + "/" + kFramework + "/player.json";
+QStringList DemoPlayer::commandsRun() const {
+  if (!resourcesFolder_) return {};
+  QFile log(frameworkFolder() + "/commands.log");
+  if (!log.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
+
+QString DemoPlayer::frameworkFolder() const { return *resourcesFolder_ + "/" + kAdapterFolder + "/" + kFramework; }
+
+QString DemoPlayer::stateFile() const { return frameworkFolder() + "/player.json"; }
 
 QJsonObject DemoPlayer::read() const {
   if (!resourcesFolder_) return {};

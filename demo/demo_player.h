@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -51,11 +52,17 @@ class DemoPlayer final {
     double elapsed{0};
     bool playing{false};
   };
+  // The commands the host has run through the adapter so far, one line
+  // each ("send 2", "seek 1500000"), oldest first; the stream's own runs
+  // count as "stream".
+  QStringList commandsRun() const;
+
   // The system's now-playing session becomes `session`: the player's own
   // track leaves the report, though the player may go on producing sound.
   void reportSession(const Session& session);
 
  private:
+  QString frameworkFolder() const;
   QString stateFile() const;
   QJsonObject read() const;
   void write(const QJsonObject& player);

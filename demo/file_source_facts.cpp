@@ -73,19 +73,8 @@ void setUpFileSourcesWorld(World& world) {
 
 void addFileSourceFacts(WorldScript& script, World& world) {
   auto download = std::make_shared<BrowserDownload>();
-  script.add({tk::seconds(44), "the user drops \"Trip notes.txt\" from Documents on the panel", [&world] {
-                const auto file = world.userFolders.home / "Documents" / "Trip notes.txt";
-                std::ofstream(file) << "Ferry at 8:40.\nBring the blue tent.\n";
-                QMimeData data;
-                data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
-                dropOnPanel(world, data);
-              }});
-  script.add({tk::seconds(50), "the user drops a sentence of text on the panel", [&world] {
-                QMimeData data;
-                data.setText(QStringLiteral("Meet at the harbour café at noon."));
-                dropOnPanel(world, data);
-              }});
-  script.add({tk::seconds(54), "a browser starts downloading \"Unconfirmed 812.crdownload\" into Downloads",
+  const tk::Duration downloads = tour::kDownload;
+  script.add({downloads, "a browser starts downloading \"Unconfirmed 812.crdownload\" into Downloads",
               [&world, download] {
                 download->partial = world.userFolders.downloads / kPartialName;
                 appendBytes(download->partial, 0);
@@ -108,7 +97,7 @@ void addFileSourceFacts(WorldScript& script, World& world) {
                   });
                 });
               }});
-  script.add({tk::seconds(56), "a second transfer, \"atlas.zip\", sits paused at 40 %", [&world] {
+  script.add({downloads + tk::seconds(2), "a second transfer, \"atlas.zip\", sits paused at 40 %", [&world] {
                 auto paused = std::make_shared<platform::TransferProgress>();
                 paused->update([&](platform::TransferProgress::State& state) {
                   state.fileUrl = world.userFolders.downloads / "atlas.zip.part";
@@ -120,7 +109,8 @@ void addFileSourceFacts(WorldScript& script, World& world) {
                 paused->setUnits(40 * 1024 * 1024, 100 * 1024 * 1024);
                 world.transferProgress.publish(paused);
               }});
-  script.add({tk::seconds(63), "the browser download ends and its file takes its final name", [&world, download] {
+  script.add({downloads + tk::seconds(9), "the browser download ends and its file takes its final name",
+              [&world, download] {
                 download->growth.cancel();
                 const auto done = download->progress->state().completedUnitCount;
                 appendBytes(download->partial, kDownloadBytes - done);
@@ -129,13 +119,43 @@ void addFileSourceFacts(WorldScript& script, World& world) {
                 std::filesystem::rename(download->partial, world.userFolders.downloads / kFinalName, error);
                 world.transferProgress.unpublish(download->progress);
               }});
-  script.add({tk::seconds(68), "a screenshot is saved on the desktop and the index reports it", [&world] {
+
+  const tk::Duration shelf = tour::kShelf;
+  script.add({shelf, "the user drops \"Trip notes.txt\" from Documents on the panel", [&world] {
+                const auto file = world.userFolders.home / "Documents" / "Trip notes.txt";
+                std::ofstream(file) << "Ferry at 8:40.\nBring the blue tent.\n";
+                QMimeData data;
+                data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+                dropOnPanel(world, data);
+              }});
+  script.add({shelf + tk::seconds(2), "the user rests the pointer on the shelf at once: it stays closed",
+              [&world] { world.movePointer(world.panelCentre()); }});
+  script.add({shelf + tk::seconds(4), "the pointer leaves the panel", [&world] { world.pointerLeavesPanel(); }});
+  script.add({shelf + tk::seconds(5), "the user rests the pointer on the shelf again: it opens",
+              [&world] { world.movePointer(world.panelCentre()); }});
+  script.add({shelf + tk::seconds(7), "the pointer leaves the panel", [&world] { world.pointerLeavesPanel(); }});
+
+  script.add({tour::kScreenshot, "a screenshot is saved on the desktop and the index reports it", [&world] {
                 const auto path = world.userFolders.desktop / "Screenshot at the harbour.png";
                 QImage image(1440, 900, QImage::Format_ARGB32);
                 image.fill(QColor(0x1E, 0x3A, 0x5F));
                 QPainter(&image).fillRect(QRect(120, 120, 600, 360), QColor(0xF2, 0xB8, 0x4B));
                 image.save(QString::fromStdString(path.string()), "PNG");
                 world.screenCaptureQuery.report({{path.string(), std::nullopt}});
+              }});
+  // Once the ringing timer has been dismissed and the screenshot is back.
+  const tk::Duration dragBack = tour::kCall + tk::milliseconds(17500);
+  script.add({dragBack, "the user presses on the screenshot and drags it", [&world] {
+                const QPointF from = world.panelCentre();
+                world.movePointer(from);
+                world.pressPointer(from);
+                for (int step = 1; step <= 4; ++step) world.movePointer(from + QPointF(0, 8.0 * step));
+              }});
+  script.add({dragBack + tk::milliseconds(500), "", nullptr, [&world] {
+                const bool dropped = world.dropDragOutOnPanel && world.dropDragOutOnPanel();
+                world.releasePointer(world.panelCentre());
+                return dropped ? std::string("the user lets the screenshot go back on the panel")
+                               : std::string("the user lets go, but no drag of the screenshot had begun");
               }});
 }
 

@@ -87,14 +87,30 @@ int main(int argc, char** argv) {
   demo::WorldScript script(scheduler, desktop.logger());
   // The Clock app keeps its store in the desktop's preferences and logs its tones in the world's log.
   platform::SimulatedClockApp clockApp(desktop.preferences(), desktop.accessibility(), &systemLog, scheduler);
-  demo::World world{interface.panel(),          desktop.mouseMonitor(),      player,
-                    desktop.coreAudio(),        desktop.processPaths(),      desktop.bundleIdentifiers(),
-                    desktop.runningApplications(), desktop.accessibility(), systemLog,
-                    clockApp,
-                    powerSources,               desktop.wifiClient(),        desktop.locationServices(),
-                    feedServer,                 desktop.bluetoothLE(),       desktop.bluetoothClassic(),
-                    desktop.userFolders(),      desktop.transferProgress(), desktop.screenCaptureQuery(),
-                    desktop.sessionMonitor(),   preferences,                 interface.lockScreenCard()};
+  demo::World world{.panel = interface.panel(),
+                    .mouseMonitor = desktop.mouseMonitor(),
+                    .eventMonitors = desktop.eventMonitors(),
+                    .player = player,
+                    .coreAudio = desktop.coreAudio(),
+                    .processPaths = desktop.processPaths(),
+                    .bundleIdentifiers = desktop.bundleIdentifiers(),
+                    .runningApplications = desktop.runningApplications(),
+                    .accessibility = desktop.accessibility(),
+                    .systemLog = systemLog,
+                    .clockApp = clockApp,
+                    .powerSources = powerSources,
+                    .wifiClient = desktop.wifiClient(),
+                    .locationServices = desktop.locationServices(),
+                    .feedServer = feedServer,
+                    .bluetoothLE = desktop.bluetoothLE(),
+                    .bluetoothClassic = desktop.bluetoothClassic(),
+                    .userFolders = desktop.userFolders(),
+                    .transferProgress = desktop.transferProgress(),
+                    .screenCaptureQuery = desktop.screenCaptureQuery(),
+                    .session = desktop.sessionMonitor(),
+                    .preferences = preferences,
+                    .lockScreenCard = interface.lockScreenCard(),
+                    .dropDragOutOnPanel = nullptr};
   demo::setUpNowPlayingWorld(world);
   demo::setUpFileSourcesWorld(world);
   demo::addAllFacts(script, world);

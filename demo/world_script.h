@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointF>
+#include <QString>
 #include <functional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "demo/demo_player.h"
 #include "macos/Runner/MainPanelWindow.h"
 #include "platform/applications/accessibility.h"
+#include "platform/applications/event_monitors.h"
 #include "platform/files/screen_capture_query.h"
 #include "platform/files/transfer_progress.h"
 #include "platform/files/user_folders.h"
@@ -60,11 +62,48 @@ class WorldScript final {
   std::vector<tk::Timer> timers_;
 };
 
+// The tour: one walk through every activity of the panel, broadly from the
+// least urgent to the most, each stage beginning this long after the start.
+namespace tour {
+// Battery, weather, Wi-Fi and Bluetooth on the dashboard; the user opens it.
+inline constexpr tk::Duration kDashboardAtRest = tk::seconds(0);
+// A track plays; the user opens its card, pauses it with Space and plays it
+// on with the play/pause key.
+inline constexpr tk::Duration kNowPlaying = tk::seconds(16);
+// The timer "Tea", then the stopwatch, take the clock slot; the user opens
+// the dashboard and taps the timer's tile.
+inline constexpr tk::Duration kClockSlot = tk::seconds(40);
+// Wi-Fi, a Bluetooth headset, severe weather, a nearby quake, an alarm set.
+inline constexpr tk::Duration kAlerts = tk::seconds(66);
+// The microphone, the camera and a screen recording, one after another.
+inline constexpr tk::Duration kPrivacy = tk::seconds(90);
+// A browser download runs and finishes.
+inline constexpr tk::Duration kDownload = tk::seconds(120);
+// A file dropped on the shelf; the user hovers it twice.
+inline constexpr tk::Duration kShelf = tk::seconds(135);
+// A screenshot, then "Tea" rings over it.
+inline constexpr tk::Duration kScreenshot = tk::seconds(148);
+inline constexpr tk::Duration kTimerRings = tk::seconds(150);
+// A call over all of it: opened, ended; then the ringing timer is dismissed
+// and the screenshot dragged back onto the panel.
+inline constexpr tk::Duration kCall = tk::seconds(152);
+inline constexpr tk::Duration kAlarmRings = tk::seconds(178);
+// A podcast takes over the media session; the screen is locked and unlocked.
+inline constexpr tk::Duration kLockScreen = tk::seconds(186);
+// Nothing happens after this.
+inline constexpr tk::Duration kEnd = tk::seconds(236);
+}  // namespace tour
+
+// The built-in microphone: the default input device from the start.
+inline constexpr platform::AudioObjectId kBuiltInMicrophone = 43;
+
 // What the world can act on: the host and the simulated modules behind it.
 // Each source adds its simulated module here and its facts below.
 struct World {
   runner::MainPanelWindow& panel;
   platform::InjectableMouseMonitor& mouseMonitor;
+  // The system's input events the host watches: the media keys.
+  platform::SimulatedEventMonitors& eventMonitors;
   // Now playing and audio.
   DemoPlayer& player;
   platform::SimulatedCoreAudio& coreAudio;
@@ -95,6 +134,10 @@ struct World {
   platform::SimulatedSessionMonitor& session;
   platform::SimulatedPreferencesStore& preferences;
   runner::LockScreenCard& lockScreenCard;
+  // The user lets go of a drag that the panel began over the panel itself,
+  // as the desktop the world runs on delivers it. False when no such drag
+  // is under way.
+  std::function<bool()> dropDragOutOnPanel;
 
   // The user's pointer on the panel: real mouse events sent to the panel's
   // view controller, at points in the panel's own coordinates.
@@ -102,39 +145,62 @@ struct World {
   void pressPointer(QPointF at);
   void releasePointer(QPointF at);
   void tapPanel(QPointF at);
+  // The middle of the panel as it is now.
+  QPointF panelCentre() const;
   void pointerLeavesPanel();
+  // Taps the control (or text) the panel shows with this label, or whose
+  // label begins with it, where the panel has it. False when it shows none.
+  bool tapPanelControl(const QString& label);
+
+  // The user's keyboard: key events sent to the panel's view controller,
+  // with Qt's key codes.
+  void pressKey(int key);
+  void releaseKey(int key);
+  void typeKey(int key);
+  // The keyboard's play/pause key, which the system reports to every
+  // program watching its media keys.
+  void pressPlayPauseKey();
 };
 
 // The host's own facts: presses on the desktop and on the panel.
 void addHostFacts(WorldScript& script, World& world);
-// The apps and the built-in speakers that are there from the start.
+// The apps, the built-in speakers and microphone that are there from the start.
 void setUpNowPlayingWorld(World& world);
-// A track starts, the next one follows, headphones appear and take over the
-// sound, the player pauses, a browser starts producing sound.
+// A track starts; the user opens its card, pauses it with Space and plays it
+// on with the play/pause key; the next track follows, headphones appear and
+// take over the sound.
 void addNowPlayingFacts(WorldScript& script, World& world);
-// A conferencing app joins a meeting (microphone on, the meeting's name in its
-// window title), turns its camera on and off again, and leaves the meeting.
+// Over the screenshot and the ringing timer, a conferencing app joins a
+// meeting (microphone on, the meeting's name in its window title); the user
+// opens the call and presses Open; the meeting ends.
 void addCallFacts(WorldScript& script, World& world);
-// The Clock app runs with a timer, a stopwatch and two alarms; after the call
-// the timer rings and stops, later an alarm rings and stops; then the user
-// sets an alarm hours away and, a minute later, switches it off.
+// The Clock app runs with two alarms; the timer "Tea" and then the stopwatch
+// start; the user sets an alarm hours away. "Tea" rings over the screenshot,
+// and the user dismisses it after the call; later an alarm rings and stops;
+// at the end the user switches the new alarm off.
 void addClockFacts(WorldScript& script, World& world);
-// The battery runs down and then charges; the machine is in Tokyo, where the
-// weather turns stormy and the feeds list a quake and a flood nearby (and
-// events too far or too small to matter); it joins a Wi-Fi network, leaves it
-// and joins another; a trackpad's battery drops; a headset connects with its
-// logged battery level and disconnects.
+// The battery on battery power, the machine in Tokyo with a clear sky, on
+// the Wi-Fi network "Office", a trackpad and a paired headset; then the alerts:
+// it moves to the network "Home", the headset connects with its logged
+// battery level, a thunderstorm moves in, a quake near enough to report
+// (beside one too far and a storm too weak), the charger; at the end the
+// headset disconnects.
 void addStatusFacts(WorldScript& script, World& world);
-// After the call, the Clock app and the status facts: the player plays a
-// track without artwork, a podcast app takes the session with a paused episode while the player still sounds, the
-// player falls silent, and the podcast app plays its episode.
+// The microphone, the camera and a screen recording, each in use for long
+// enough that its notice gives way to its dot.
+void addPrivacyFacts(WorldScript& script, World& world);
+// Near the end: the player plays a track without artwork, a podcast app
+// takes the session with a paused episode while the player still sounds,
+// the player falls silent, and the podcast app plays its episode.
 void addMediaSessionFacts(WorldScript& script, World& world);
 // The demo's folders and a browser profile whose download history names the
 // file of its unconfirmed download.
 void setUpFileSourcesWorld(World& world);
-// A file and later a sentence dropped on the panel; a browser download
-// growing in Downloads that takes its final name when it ends, beside a
-// paused transfer; a screenshot saved and reported by the index.
+// A browser download growing in Downloads that takes its final name when it
+// ends, beside a paused transfer; a file dropped on the panel, which the user
+// hovers at once (the shelf stays closed) and again (it opens); a screenshot
+// saved and reported by the index, which the user later drags back onto the
+// panel.
 void addFileSourceFacts(WorldScript& script, World& world);
 // While the podcast plays, the user locks the screen and works the card:
 // pause, play, a 15-second skip back, the speed, and the built-in speakers
@@ -142,12 +208,10 @@ void addFileSourceFacts(WorldScript& script, World& world);
 // unlocks; then the user hides the card's details, locks and unlocks again,
 // and shows them again.
 void addLockScreenFacts(WorldScript& script, World& world);
-// A screen recording starts and stops some seconds later.
-void addScreenRecordingFacts(WorldScript& script, World& world);
-// A second timer while the transfers run, so the dashboard holds more tasks
-// than it shows; the timer passes into its last minute among them.
+// The user opens the dashboard at rest, and later opens it again and taps
+// the timer's tile, out of which the timer's card grows.
 void addDashboardFacts(WorldScript& script, World& world);
-// Every fact of the demo, in order of the sources.
+// Every fact of the tour.
 void addAllFacts(WorldScript& script, World& world);
 
 }  // namespace demo

@@ -1,0 +1,93 @@
+#include <QDateTime>
+#include <QTime>
+#include <memory>
+
+#include "demo/world_script.h"
+
+namespace demo {
+
+namespace {
+
+using ClockApp = platform::SimulatedClockApp;
+
+constexpr std::int32_t kClockPid = 4404;
+constexpr std::int32_t kNotificationCenterPid = 4405;
+const ClockApp::Alarm kWakeUp{"wake", "Wake up", 7, 30, true, 31};
+const ClockApp::Alarm kLightsOut{"late", "Lights out", 22, 0, false, 0};
+
+// An alarm three hours after the world's present local time.
+ClockApp::Alarm gymAlarm(const World& world) {
+  const auto ms = static_cast<qint64>(world.clockApp.nowSeconds() * 1000.0);
+  const QTime at = QDateTime::fromMSecsSinceEpoch(ms).time().addSecs(3 * 3600);
+  return {"gym", "Gym", at.hour(), at.minute(), true, 0};
+}
+
+double seconds(tk::Duration d) { return std::chrono::duration<double>(d).count(); }
+
+}  // namespace
+
+void addClockFacts(WorldScript& script, World& world) {
+  script.add({tour::kDashboardAtRest + tk::seconds(1),
+              "the Clock app runs and has finished launching, showing its Stopwatch tab, with alarms at 7:30 "
+              "(enabled) and 22:00 (disabled); Notification Center runs; Marovell is trusted for Accessibility",
+              [&world] {
+                world.accessibility.setTrusted(true);
+                world.runningApplications.setInstalled(std::string(ClockApp::kBundleIdentifier),
+                                                       std::string(ClockApp::kPath));
+                world.runningApplications.addRunning({kClockPid, std::string(ClockApp::kBundleIdentifier), "Clock"});
+                world.runningApplications.addRunning(
+                    {kNotificationCenterPid, std::string(ClockApp::kNotificationCenterBundleIdentifier),
+                     "Notification Center"});
+                world.clockApp.openWindow(kClockPid, ClockApp::kStopwatchTab);
+                world.clockApp.setAlarms({kWakeUp, kLightsOut});
+              }});
+  // "Tea" runs until the screenshot stage, where it rings.
+  const double teaSeconds = seconds(tour::kTimerRings - tour::kClockSlot);
+  script.add({tour::kClockSlot, "the user starts a timer \"Tea\" for 1 min 50 s in the Clock app", [&world, teaSeconds] {
+                world.clockApp.setTimers({{"tea", "Tea", teaSeconds, world.clockApp.nowSeconds() + teaSeconds, 0}});
+              }});
+  script.add({tour::kClockSlot + tk::seconds(6),
+              "the user starts the stopwatch again: 1 min 35 s so far, with two laps", [&world] {
+                const double now = world.clockApp.nowSeconds();
+                world.clockApp.setStopwatch(ClockApp::Stopwatch{"stopwatch", now - 95, 0, 0, {41.2, 38.7}});
+              }});
+  // Hours away from the moment, so switching it off later reads as the
+  // user's doing and not as the alarm going off by itself.
+  auto gym = std::make_shared<ClockApp::Alarm>();
+  script.add({tour::kAlerts + tk::seconds(19), "the user sets a new alarm \"Gym\" three hours from now",
+              [&world, gym] {
+                *gym = gymAlarm(world);
+                world.clockApp.setAlarms({kWakeUp, kLightsOut, *gym});
+              }});
+  script.add({tour::kTimerRings,
+              "the timer \"Tea\" fires: it leaves the store, its tone plays and Notification Center shows its banner",
+              [&world] {
+                world.clockApp.setTimers({});
+                world.clockApp.logTone(ClockApp::Tone::timer, true);
+                world.clockApp.showRingingBanner(kNotificationCenterPid, ClockApp::Tone::timer, "Timer: Tea");
+              }});
+  script.add({tour::kCall + tk::seconds(14), "the user taps the ringing timer's pill open",
+              [&world] { world.tapPanel(world.panelCentre()); }});
+  script.add({tour::kCall + tk::seconds(16), "", nullptr, [&world] {
+                return world.tapPanelControl(QStringLiteral("Dismiss"))
+                           ? std::string("the user presses Dismiss on the ringing timer")
+                           : std::string("the ringing timer shows no Dismiss button");
+              }});
+  script.add({tour::kCall + tk::seconds(17), "", nullptr, [&world] {
+                return world.clockApp.isBannerShown() ? std::string("the Clock app's timer is still ringing")
+                                                      : std::string("the Clock app's timer stopped ringing");
+              }});
+  script.add({tour::kAlarmRings,
+              "the alarm \"Wake up\" rings: its tone plays and Notification Center shows its banner", [&world] {
+                world.clockApp.logTone(ClockApp::Tone::alarm, true);
+                world.clockApp.showRingingBanner(kNotificationCenterPid, ClockApp::Tone::alarm, "Alarm: Wake up");
+              }});
+  script.add({tour::kAlarmRings + tk::seconds(6), "the alarm stops ringing and its banner goes",
+              [&world] { world.clockApp.stopRinging(ClockApp::Tone::alarm); }});
+  script.add({tour::kEnd - tk::seconds(4), "the user switches the alarm \"Gym\" off", [&world, gym] {
+                gym->enabled = false;
+                world.clockApp.setAlarms({kWakeUp, kLightsOut, *gym});
+              }});
+}
+
+}  // namespace demo

@@ -1,0 +1,372 @@
+// The whole product on one manual clock, driven by the demo's tour: the host
+// on its simulated platform modules and the UI layer's shell mounted on the
+// host's engine as the UI entry mounts it, with the world acting through
+// the same facts the demo shows.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "demo/demo_player.h"
+#include "demo/world_script.h"
+#include "simulated_host.h"
+#include "toolkit/engine/engine.h"
+#include "toolkit/engine/view_root.h"
+#include "toolkit/motion/motion_settings.h"
+#include "toolkit/scheduling/frame_scheduler.h"
+#include "toolkit/views/layout_views.h"
+#include "ui/engine/activity.h"
+#include "ui/providers/dashboard_activity.h"
+#include "ui/shell/orbel_shell.h"
+#include "ui/shell/orbel_window_channel.h"
+#include "ui/shell/shell_core.h"
+#include "ui/ui_messenger.h"
+
+namespace runner {
+namespace {
+
+using namespace std::chrono_literals;
+using ui::ActivityPriority;
+namespace tour = demo::tour;
+
+constexpr std::int32_t kConferencePid = 4303;
+
+class ProductTourTest : public ::testing::Test, protected SimulatedHost {
+ protected:
+  ProductTourTest() {
+    tk::FrameScheduler::instance().reset();
+    tk::MotionSettings::setReduceMotion(false);
+    ui::OrbelWindowChannel::resetForTesting();
+    EXPECT_TRUE(feedServer.listen());
+    PlatformServices platform = services();
+    platform.resourcesFolder = player.resourcesFolder();
+    platform.feedAddresses = {feedServer.baseAddress(), feedServer.baseAddress(), feedServer.baseAddress()};
+    host = std::make_unique<MainInterface>(platform, QString::fromLatin1(kNoUiLayer));
+    host->load();
+    mountShell();
+    world = std::make_unique<demo::World>(demo::World{.panel = host->panel(),
+                                                      .mouseMonitor = mouse,
+                                                      .eventMonitors = eventMonitors,
+                                                      .player = player,
+                                                      .coreAudio = coreAudio,
+                                                      .processPaths = processPaths,
+                                                      .bundleIdentifiers = bundles,
+                                                      .runningApplications = runningApps,
+                                                      .accessibility = accessibility,
+                                                      .systemLog = systemLog.feed,
+                                                      .clockApp = clockApp,
+                                                      .powerSources = powerSources,
+                                                      .wifiClient = wifiClient,
+                                                      .locationServices = locationServices,
+                                                      .feedServer = feedServer,
+                                                      .bluetoothLE = bluetoothLE,
+                                                      .bluetoothClassic = bluetoothClassic,
+                                                      .userFolders = userFolders,
+                                                      .transferProgress = transferProgress,
+                                                      .screenCaptureQuery = screenCaptureQuery,
+                                                      .session = session,
+                                                      .preferences = preferences,
+                                                      .lockScreenCard = host->lockScreenCard(),
+                                                      .dropDragOutOnPanel = [this] {
+                                                        if (!panel.dragOut()) return false;
+                                                        panel.simulateDragOutMoved(true);
+                                                        return panel.simulateDragOutDroppedOnPanel();
+                                                      }});
+    demo::setUpNowPlayingWorld(*world);
+    demo::setUpFileSourcesWorld(*world);
+    demo::addAllFacts(script, *world);
+    EXPECT_TRUE(waitFor([this] { return shell && shell->isSubscribed(); })) << "the shell's start-up";
+    script.start();
+  }
+
+  ~ProductTourTest() override {
+    // What the world did, to read beside a failure.
+    if (HasFailure()) {
+      for (const std::string& line : logger.lines())
+        if (line.starts_with("World: ")) std::cerr << line << "\n";
+    }
+    // The shell leaves the tree first, then the host, while everything they
+    // borrow still stands.
+    if (root) root->setView(tk::SizedBox::shrink());
+    ui::setUiMessenger(nullptr);
+    ui::OrbelWindowChannel::resetForTesting();
+    host.reset();
+    tk::MotionSettings::reset();
+    tk::FrameScheduler::instance().reset();
+  }
+
+  // As the UI entry does: the shell is the root of the engine's tree, on the
+  // engine's UI messenger.
+  void mountShell() {
+    tk::ViewController& controller = view();
+    ui::setUiMessenger(&controller.engine().messenger());
+    root = std::make_shared<tk::ViewRoot>();
+    root->setView(tk::make<ui::OrbelShell>());
+    controller.engine().setRootView(root);
+    shell = ui::findShellCore(*root->rootElement());
+    // The panel's content follows its window's frame, as a real window's does.
+    controller.show();
+    followPanelFrame();
+  }
+
+  tk::ViewController& view() { return *host->panel().hostViewController(); }
+  void followPanelFrame() {
+    const QSize size = panel.frame().size().toSize();
+    if (view().size() != size) view().resize(size);
+  }
+
+  // Moves the tour's time on to `at` in short steps, letting Qt deliver its
+  // events between them.
+  void runTo(tk::Duration at) {
+    while (elapsed < at) {
+      const tk::Duration step = std::min<tk::Duration>(50ms, at - elapsed);
+      scheduler.advance(step);
+      elapsed += step;
+      QCoreApplication::processEvents();
+      followPanelFrame();
+    }
+  }
+  // Moves time on in the same steps until `condition` holds, at most `limit`,
+  // giving other threads and child processes a moment between steps.
+  bool runUntil(const std::function<bool()>& condition, tk::Duration limit) {
+    const tk::Duration end = elapsed + limit;
+    while (!condition()) {
+      if (elapsed >= end) return false;
+      runTo(elapsed + 50ms);
+      (void)waitFor(condition, 5ms);
+    }
+    return true;
+  }
+  // With time standing still, lets in Qt's events and the work of other
+  // threads and child processes until `condition` holds or `realLimit` passes.
+  bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds realLimit = 5s) {
+    const auto deadline = std::chrono::steady_clock::now() + realLimit;
+    for (;;) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      scheduler.runPending();
+      followPanelFrame();
+      if (condition()) return true;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      (void)scheduler.runUntil(condition, 5ms);
+    }
+  }
+
+  std::string topId() const {
+    const auto top = shell->stack().top();
+    return top ? top->id : std::string("(empty)");
+  }
+  bool topIs(const std::string& prefix) const { return topId().starts_with(prefix); }
+  std::size_t countOf(const std::string& prefix) const {
+    const auto entries = shell->stack().entries();
+    return std::count_if(entries.begin(), entries.end(), [&](const ui::Activity& a) { return a.id.starts_with(prefix); });
+  }
+  std::optional<tk::Duration> topLifetime() const {
+    const auto top = shell->stack().top();
+    return top ? top->lifetime : std::nullopt;
+  }
+  // The time the top activity has left, measured from now; none without a countdown.
+  std::optional<tk::Duration> topTimeLeft() const {
+    const auto top = shell->stack().top();
+    const auto deadline = top ? shell->stack().deadlineOf(top->id) : std::nullopt;
+    if (!deadline) return std::nullopt;
+    return std::chrono::duration_cast<tk::Duration>(*deadline - scheduler.now());
+  }
+
+  // The tour at `at`: once the host's and the UI layer's work has caught up,
+  // the top activity's id begins with `prefix`.
+  void expectTopAt(tk::Duration at, const std::string& prefix) {
+    runTo(at);
+    EXPECT_TRUE(waitFor([&] { return topIs(prefix); })) << "at " << at.count() << " µs the top is " << topId();
+  }
+  // Within `limit` of now the top activity's id begins with `prefix`.
+  void expectTopWithin(tk::Duration limit, const std::string& prefix) {
+    EXPECT_TRUE(runUntil([&] { return topIs(prefix); }, limit))
+        << "by " << elapsed.count() << " µs the top is " << topId();
+  }
+  // The top activity has about `expected` left: the steps of the tour's clock
+  // may have moved it on by one step since it came on top.
+  void expectTopTimeLeft(tk::Duration expected) const {
+    const auto left = topTimeLeft();
+    ASSERT_TRUE(left) << topId() << " has no countdown running";
+    EXPECT_LE(*left, expected);
+    EXPECT_GT(*left, expected - 100ms);
+  }
+  bool dotShown(std::size_t source) const { return shell->privacy().dotSources().at(source).dot->value() > 0.99; }
+
+  demo::DemoPlayer player{scheduler, logger};
+  platform::CannedHttpServer feedServer;
+  platform::SimulatedClockApp clockApp{preferences, accessibility, &systemLog.feed, scheduler};
+  demo::WorldScript script{scheduler, logger};
+  std::unique_ptr<demo::World> world;
+  std::shared_ptr<tk::ViewRoot> root;
+  ui::ShellCore* shell{nullptr};
+  tk::Duration elapsed{0};
+};
+
+TEST_F(ProductTourTest, WalksThePanelThroughEveryActivityFromTheLeastUrgentToTheMost) {
+  ASSERT_TRUE(shell);
+  ASSERT_TRUE(player.resourcesFolder());
+
+  {
+    SCOPED_TRACE("the dashboard at rest, opened by the user");
+    expectTopAt(tour::kDashboardAtRest + 5s, ui::kDashboardActivityId);
+    runTo(tour::kDashboardAtRest + 8s);
+    EXPECT_TRUE(shell->lifecycle().isExpanded());
+    runTo(tour::kNowPlaying - 500ms);
+    EXPECT_FALSE(shell->lifecycle().isExpanded()) << "the card folds 5 s after the pointer left";
+  }
+  {
+    SCOPED_TRACE("now playing: Space and the play/pause key over its card");
+    expectTopAt(tour::kNowPlaying + 1s, ui::kNowPlayingActivityId);
+    runTo(tour::kNowPlaying + 4s);
+    EXPECT_TRUE(shell->lifecycle().isExpanded());
+    runTo(tour::kNowPlaying + 4500ms);
+    EXPECT_TRUE(waitFor([&] { return player.commandsRun().contains(QStringLiteral("send 2")); }))
+        << "Space reaches the player as a toggle: " << player.commandsRun().join(", ").toStdString();
+    runTo(tour::kNowPlaying + 7s);
+    EXPECT_TRUE(shell->lifecycle().isExpanded()) << "the play/pause key keeps the card open";
+  }
+  {
+    SCOPED_TRACE("the clock slot: the timer, then the stopwatch, then the timer's tile");
+    expectTopAt(tour::kClockSlot - 500ms, ui::kDashboardActivityId);
+    expectTopAt(tour::kClockSlot + 500ms, "clock-awareness-");
+    const std::string timerCard = topId();
+    expectTopAt(tour::kClockSlot + 6500ms, "clock-awareness-");
+    EXPECT_NE(topId(), timerCard) << "the stopwatch's card is a new activity";
+    EXPECT_EQ(countOf("clock-awareness-"), 1u);
+    expectTopAt(tour::kClockSlot + 12s, ui::kDashboardActivityId);
+    runTo(tour::kClockSlot + 15s);
+    EXPECT_TRUE(shell->lifecycle().isExpanded());
+    expectTopAt(tour::kClockSlot + 17s, "clock-awareness-");
+    EXPECT_TRUE(shell->lifecycle().isExpanded()) << "the timer's card grows out of its tile";
+    expectTopAt(tour::kAlerts - 500ms, ui::kDashboardActivityId);
+    EXPECT_FALSE(shell->lifecycle().isExpanded());
+  }
+  {
+    SCOPED_TRACE("the alerts");
+    expectTopAt(tour::kAlerts + 200ms, "wifi-connection-");
+    const std::string joined = topId();
+    // The network left is covered at once by the one joined, and comes back
+    // with all of its time.
+    EXPECT_EQ(countOf("wifi-connection-"), 2u);
+    expectTopWithin(3500ms, "wifi-connection-");
+    EXPECT_NE(topId(), joined);
+    expectTopTimeLeft(3s);
+    expectTopAt(tour::kAlerts + 7200ms, "bluetooth-connection-");
+    expectTopAt(tour::kAlerts + 11200ms, "severe-weather-");
+    expectTopAt(tour::kAlerts + 15200ms, "calamity-");
+    expectTopAt(tour::kAlerts + 19200ms, "alarm-alert-");
+  }
+  {
+    SCOPED_TRACE("the microphone, the camera and screen recording: each notice gives way to its dot");
+    const std::vector<std::pair<std::string, tk::Duration>> uses{
+        {"microphone-activity", tour::kPrivacy},
+        {"camera-activity", tour::kPrivacy + 10s},
+        {"screen-capture-activity", tour::kPrivacy + 20s}};
+    for (std::size_t i = 0; i < uses.size(); ++i) {
+      const auto& [id, at] = uses[i];
+      SCOPED_TRACE(id);
+      expectTopAt(at + 100ms, id);
+      runTo(at + 7s);
+      EXPECT_FALSE(shell->stack().contains(id));
+      EXPECT_TRUE(dotShown(i));
+    }
+  }
+  {
+    SCOPED_TRACE("a download runs and finishes");
+    expectTopAt(tour::kDownload + 500ms, "downloads");
+    expectTopAt(tour::kDownload + 9500ms, "download-complete-");
+  }
+  {
+    SCOPED_TRACE("the shelf: hovered within 10 s of the drop it stays closed; hovered again it opens");
+    expectTopAt(tour::kShelf + 1s, ui::kShelfActivityId);
+    runTo(tour::kShelf + 3s);
+    EXPECT_FALSE(shell->lifecycle().isExpanded());
+    runTo(tour::kShelf + 6s);
+    EXPECT_TRUE(shell->lifecycle().isExpanded());
+  }
+
+  std::optional<tk::Duration> screenshotLeft;
+  {
+    SCOPED_TRACE("a screenshot, then the timer rings over it");
+    expectTopAt(tour::kScreenshot + 500ms, ui::kScreenshotActivityId);
+    EXPECT_EQ(topLifetime(), std::optional<tk::Duration>(5s)) << "5 s while the shelf holds an item";
+    expectTopAt(tour::kTimerRings + 100ms, "timer-ringing");
+    screenshotLeft = shell->stack().remainingOf(ui::kScreenshotActivityId);
+    ASSERT_TRUE(screenshotLeft);
+  }
+  {
+    SCOPED_TRACE("a call over all of it");
+    runTo(tour::kCall);
+    expectTopWithin(3s, ui::kCallActivityId);
+    // The busiest moment: every priority live, in order.
+    const auto entries = shell->stack().entries();
+    std::vector<ActivityPriority> priorities;
+    for (const ui::Activity& a : entries) priorities.push_back(a.priority);
+    EXPECT_TRUE(std::is_sorted(priorities.begin(), priorities.end()));
+    const std::set<ActivityPriority> live(priorities.begin(), priorities.end());
+    EXPECT_GE(live.size(), 5u);
+    for (ActivityPriority p : {ActivityPriority::call, ActivityPriority::ringingEvent, ActivityPriority::screenshot,
+                               ActivityPriority::alert, ActivityPriority::shelf, ActivityPriority::dashboard}) {
+      EXPECT_TRUE(live.contains(p)) << "priority " << static_cast<int>(p);
+    }
+    EXPECT_EQ(shell->stack().remainingOf(ui::kScreenshotActivityId), screenshotLeft) << "a covered countdown stands";
+
+    runTo(tour::kCall + 5s);
+    EXPECT_TRUE(shell->lifecycle().isExpanded());
+    runTo(tour::kCall + 6s);
+    EXPECT_TRUE(waitFor([&] {
+      const auto activated = runningApps.activations();
+      return std::find(activated.begin(), activated.end(), kConferencePid) != activated.end();
+    })) << "Open brings the conferencing app forward";
+    expectTopWithin(2s, "timer-ringing");
+
+    runTo(tour::kCall + 11s);
+    expectTopWithin(3s, ui::kCallActivityId);
+    EXPECT_EQ(topLifetime(), std::optional<tk::Duration>(2500ms)) << "the ended call's form";
+    expectTopWithin(3s, "timer-ringing");
+  }
+  {
+    SCOPED_TRACE("the ringing timer dismissed, the screenshot back with the time it had, then dragged back");
+    runTo(tour::kCall + 15s);
+    EXPECT_TRUE(shell->lifecycle().isExpanded());
+    runTo(tour::kCall + 16s);
+    EXPECT_TRUE(waitFor([&] { return !clockApp.isBannerShown(); })) << "\"stop\" reaches the Clock app";
+    expectTopWithin(2s, ui::kScreenshotActivityId);
+    expectTopTimeLeft(*screenshotLeft);
+    runTo(tour::kCall + 18s);
+    expectTopWithin(2s, ui::kShelfActivityId);
+    EXPECT_FALSE(shell->stack().contains(ui::kScreenshotActivityId));
+  }
+  {
+    SCOPED_TRACE("an alarm rings and stops");
+    expectTopAt(tour::kAlarmRings + 200ms, "alarm-ringing");
+    expectTopAt(tour::kAlarmRings + 6500ms, ui::kShelfActivityId);
+  }
+  {
+    SCOPED_TRACE("the podcast plays while the screen is locked and unlocked");
+    runTo(tour::kLockScreen + 13s);
+    LockCardModel& card = host->lockScreenCard().model();
+    EXPECT_TRUE(waitFor([&] { return card.presented() && card.title().startsWith("Episode 112"); }))
+        << "the lock card shows \"" << card.title().toStdString() << "\"";
+    EXPECT_TRUE(card.isSpokenWord());
+    runTo(tour::kLockScreen + 31s);
+    EXPECT_TRUE(waitFor([&] { return !card.presented(); }));
+  }
+  {
+    SCOPED_TRACE("the last alerts");
+    expectTopAt(tour::kEnd - 8s + 200ms, "bluetooth-connection-");
+    expectTopAt(tour::kEnd - 4s + 200ms, "alarm-alert-");
+    runTo(tour::kEnd);
+  }
+}
+
+}  // namespace
+}  // namespace runner
