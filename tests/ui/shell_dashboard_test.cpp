@@ -34,10 +34,6 @@ tk::Value liveCall(const std::string& id) {
 // the actions its tiles call.
 class ShellDashboardTest : public testing::ShellCoreTest {
  protected:
-  void send(const testing::FakeHostStream& stream, const tk::Value& event) {
-    stream.send(event);
-    scheduler_.runPending();
-  }
   const DashboardData& data() const { return shell_->dashboard().data(); }
   const DashboardActions& actions() { return *shell_->dashboard().actions(); }
   std::vector<std::string> taskIds() const {

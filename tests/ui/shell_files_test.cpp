@@ -47,10 +47,6 @@ tk::Value screenshotGone(std::string_view reason) {
 // The shell's download, shelf and screenshot rules, fed through the host's streams.
 class ShellFilesTest : public testing::ShellCoreTest {
  protected:
-  void send(const testing::FakeHostStream& stream, const tk::Value& event) {
-    stream.send(event);
-    scheduler_.runPending();
-  }
   std::optional<std::string> topId() const {
     auto top = shell_->stack().top();
     return top ? std::optional<std::string>(top->id) : std::nullopt;
