@@ -106,8 +106,9 @@ TEST_F(CallPillTest, AnEndedPillShowsAHoldCueOnlyWhenItStaysLong) {
   tester_.pump(1s);
   CallEvent b = call("us.zoom.xos#2");
   shell_->calls().handle(b);
-  tester_.pump(6s);  // its pill has timed out
-  ASSERT_FALSE(shell_->stack().top());
+  tester_.pump(6s);  // its pill has timed out: only the dashboard lists the call
+  ASSERT_TRUE(shell_->stack().top());
+  ASSERT_EQ(shell_->stack().top()->id, "dashboard");
   shell_->calls().handle(ended(b));  // off display: 2500 ms
   tester_.pump(100ms);
   EXPECT_NE(tester_.findOfType<HoldCue>(), nullptr);

@@ -22,6 +22,12 @@ class ShellCoreTest : public ::testing::Test {
     scheduler_.runPending();
   }
 
+  // Sends `event` on one of the host's streams and lets the shell handle it.
+  void send(const FakeHostStream& stream, const tk::Value& event) {
+    stream.send(event);
+    scheduler_.runPending();
+  }
+
   tk::ManualScheduler scheduler_;
   tk::ScopedScheduler scoped_;
   ShellTestHost host_;

@@ -8,6 +8,7 @@
 #include "channels/screenshot_keys.h"
 #include "channels/shelf_keys.h"
 #include "tests/ui/shell_core_fixture.h"
+#include "tests/ui/shell_host_events.h"
 #include "tests/ui/shell_view_fixture.h"
 #include "ui/shell/perimeter_timer.h"
 #include "ui/shell/shell_core.h"
@@ -16,6 +17,8 @@ namespace ui {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::downloadFinished;
+using testing::downloadsActive;
 
 tk::Value shelfHolding(const std::string& name) {
   return tk::mapOf({{std::string(shelf::kState), std::string(shelf::kStateHolding)},
@@ -41,29 +44,9 @@ tk::Value screenshotGone(std::string_view reason) {
                     {std::string(screenshot::kReason), std::string(reason)}});
 }
 
-tk::Value downloadsActive(const std::vector<std::string>& ids) {
-  tk::ValueList transfers;
-  for (const std::string& id : ids) {
-    transfers.push_back(tk::mapOf({{std::string(downloads::kId), id}, {std::string(downloads::kName), id + ".zip"}}));
-  }
-  return tk::mapOf({{std::string(downloads::kType), std::string(downloads::kTypeActive)},
-                    {std::string(downloads::kTransfers), tk::Value(std::move(transfers))}});
-}
-
-tk::Value downloadFinished(bool completed) {
-  return tk::mapOf({{std::string(downloads::kType), std::string(downloads::kTypeFinished)},
-                    {std::string(downloads::kName), "Report.pdf"},
-                    {std::string(downloads::kPath), "/home/user/Downloads/Report.pdf"},
-                    {std::string(downloads::kCompleted), completed}});
-}
-
 // The shell's download, shelf and screenshot rules, fed through the host's streams.
 class ShellFilesTest : public testing::ShellCoreTest {
  protected:
-  void send(const testing::FakeHostStream& stream, const tk::Value& event) {
-    stream.send(event);
-    scheduler_.runPending();
-  }
   std::optional<std::string> topId() const {
     auto top = shell_->stack().top();
     return top ? std::optional<std::string>(top->id) : std::nullopt;

@@ -47,7 +47,7 @@ class ShellNowPlayingTest : public ::testing::Test {
 TEST_F(ShellNowPlayingTest, NowPlayingAndTheRouteAreSubscribedBeforeTheCalls) {
   EXPECT_EQ(host_.log,
             (std::vector<std::string>{"geometry", "listen now-playing", "listen audio-route", "listen calls",
-                                      "listen microphone", "listen camera", "listen screen-capture",
+                                      "listen microphone", "listen camera", "listen screen-capture", "listen clock",
                                       "listen downloads", "listen shelf", "listen screenshot", "frame"}));
 }
 

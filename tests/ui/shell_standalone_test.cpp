@@ -4,8 +4,12 @@
 #include <optional>
 #include <string>
 
+#include "tests/ui/activity_mount.h"
+#include "tests/ui/media_test_support.h"
 #include "tests/ui/shell_core_fixture.h"
+#include "tests/ui/shell_host_events.h"
 #include "toolkit/testing/manual_scheduler.h"
+#include "toolkit/testing/view_tester.h"
 #include "ui/shell/shell_core.h"
 #include "ui/shell/shell_standalone.h"
 
@@ -13,6 +17,8 @@ namespace ui {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::clockEvent;
+using testing::downloadsActive;
 
 // The windows on their own, with the pointer and the refresh played by the test.
 class ShellStandaloneTest : public ::testing::Test {
@@ -241,6 +247,167 @@ TEST_F(ShellStandaloneWiringTest, NoWindowIsExtendedOnceDisposed) {
   shell_->lifecycle().handleHoverEnter();
   scheduler_.advance(5s);
   EXPECT_FALSE(shell_->standalone().isOpen("download:1"));
+}
+
+// The standalone cards the shell registers from the host's events.
+class ShellStandaloneCardsTest : public testing::ShellCoreTest {
+ protected:
+  void sendNowPlaying(bool playing = true) {
+    send(host_.media.nowPlaying, testing::playerEvent("com.example.Tunes", playing, 0, scheduler_.now()));
+  }
+  // The ids of the registered clock cards.
+  std::vector<std::string> clockCards() const {
+    std::vector<std::string> ids;
+    for (const Activity& activity : shell_->stack().entries()) {
+      if (activity.id.starts_with("clock-awareness-")) ids.push_back(activity.id);
+    }
+    return ids;
+  }
+  bool registered(const std::string& id) const { return shell_->stack().contains(id); }
+  std::optional<ClockAwarenessView> clockView() const { return shell_->standalone().clockView(); }
+  std::shared_ptr<const DashboardTask> task(const std::string& id) const {
+    for (const DashboardTaskPtr& task : shell_->dashboard().data().tasks) {
+      if (task->id() == id) return task;
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(ShellStandaloneCardsTest, ANewDownloadKeepsItsCardWhileThePointerIsOnThePillAndLosesIt5sAfterItLeaves) {
+  send(host_.downloads, downloadsActive({"t1"}));
+  EXPECT_TRUE(registered("downloads"));
+  scheduler_.advance(2s);
+  shell_->lifecycle().handleHoverEnter();
+  scheduler_.advance(20s);
+  EXPECT_TRUE(registered("downloads"));
+  shell_->lifecycle().handleHoverExit();
+  scheduler_.advance(5s);
+  EXPECT_TRUE(registered("downloads"));
+  scheduler_.advance(30ms);
+  EXPECT_FALSE(registered("downloads"));
+}
+
+struct StopwatchAndTimerCase {
+  const char* name;
+  double timerSeconds;
+  ClockAwarenessView view;
+};
+
+class ClockTierAgainstTheStopwatch : public ShellStandaloneCardsTest,
+                                     public ::testing::WithParamInterface<StopwatchAndTimerCase> {};
+
+TEST_P(ClockTierAgainstTheStopwatch, ATimerTakesTheSlotOnlyInItsLast10s) {
+  send(host_.clock, clockEvent({{"a", GetParam().timerSeconds}}, true));
+  EXPECT_EQ(clockView(), GetParam().view);
+  EXPECT_EQ(clockCards().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Remaining, ClockTierAgainstTheStopwatch,
+    ::testing::Values(StopwatchAndTimerCase{"Timer11s", 11, ClockAwarenessView::stopwatch},
+                      StopwatchAndTimerCase{"Timer10s", 10, ClockAwarenessView::timer},
+                      StopwatchAndTimerCase{"Timer3s", 3, ClockAwarenessView::timer}),
+    [](const ::testing::TestParamInfo<StopwatchAndTimerCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ShellStandaloneCardsTest, ATwoMinuteTimerGivesWayToNowPlayingUntilItsWindowCloses) {
+  sendNowPlaying();
+  scheduler_.advance(8s);
+  send(host_.clock, clockEvent({{"a", 120}}));
+  EXPECT_TRUE(registered("now-playing"));
+  EXPECT_TRUE(clockCards().empty());
+  // Now playing's 10 s pass while the timer's 5 s still run.
+  scheduler_.advance(2030ms);
+  EXPECT_FALSE(registered("now-playing"));
+  EXPECT_EQ(clockView(), ClockAwarenessView::timer);
+  EXPECT_EQ(clockCards().size(), 1u);
+}
+
+TEST_F(ShellStandaloneCardsTest, ATimerPausedFromItsCardKeepsTheSlotOverTheStopwatch) {
+  send(host_.clock, clockEvent({{"a", 120}}));
+  ASSERT_EQ(clockView(), ClockAwarenessView::timer);
+  // The user pauses it on the card.
+  tk::ViewTester tester(scheduler_);
+  pumpActivity(tester, *shell_->stack().top(), true);
+  ASSERT_TRUE(tester.tapSemantics("Pause"));
+  scheduler_.runPending();
+  EXPECT_TRUE(shell_->standalone().timerInteraction());
+  // The stopwatch starts: it would win against a timer with 2 minutes left.
+  scheduler_.advance(1s);
+  send(host_.clock, clockEvent({{"a", 120}}, true));
+  EXPECT_EQ(clockView(), ClockAwarenessView::timer);
+  EXPECT_EQ(clockCards().size(), 1u);
+  // Once the interaction ends with a collapse, the stopwatch takes the slot.
+  shell_->lifecycle().collapse();
+  send(host_.clock, clockEvent({{"a", 119}}, true));
+  EXPECT_EQ(clockView(), ClockAwarenessView::stopwatch);
+}
+
+TEST_F(ShellStandaloneCardsTest, SwitchingFromTheStopwatchToATimerLeavesOneClockCardWithTheNextNumber) {
+  send(host_.clock, clockEvent({}, true));
+  ASSERT_EQ(clockCards().size(), 1u);
+  const std::string stopwatchCard = clockCards().front();
+  ASSERT_EQ(clockView(), ClockAwarenessView::stopwatch);
+  send(host_.clock, clockEvent({{"a", 8}}, true));
+  EXPECT_EQ(clockView(), ClockAwarenessView::timer);
+  const std::string number = stopwatchCard.substr(std::string("clock-awareness-").size());
+  EXPECT_EQ(clockCards(), std::vector<std::string>{"clock-awareness-" + std::to_string(std::stoi(number) + 1)});
+  // The same view again keeps its id.
+  send(host_.clock, clockEvent({{"a", 7}}, true));
+  EXPECT_EQ(clockCards().size(), 1u);
+  EXPECT_EQ(clockCards().front(), "clock-awareness-" + std::to_string(std::stoi(number) + 1));
+}
+
+TEST_F(ShellStandaloneCardsTest, AFocusedNowPlayingTileKeepsItsCardPast10sUntilThePillCollapses) {
+  sendNowPlaying();
+  scheduler_.advance(1s);
+  shell_->lifecycle().handleTap();
+  scheduler_.runPending();
+  const DashboardActions& actions = *shell_->dashboard().actions();
+  actions.focusTask(*task("now-playing"), QRectF(0, 0, 100, 60));
+  // The dashboard's taps keep the card open, without extending the windows.
+  for (int i = 0; i < 3; ++i) {
+    scheduler_.advance(4s);
+    actions.startAutoCollapse();
+  }
+  ASSERT_TRUE(shell_->lifecycle().isExpanded());
+  EXPECT_FALSE(shell_->standalone().windowEnd("now-playing") > scheduler_.now()) << "its window has passed";
+  EXPECT_TRUE(registered("now-playing"));
+  scheduler_.advance(5s);
+  EXPECT_FALSE(shell_->lifecycle().isExpanded());
+  EXPECT_FALSE(registered("now-playing"));
+  EXPECT_TRUE(task("now-playing")) << "still on the dashboard";
+}
+
+TEST_F(ShellStandaloneCardsTest, TheClockCardsCallbacksKeepThePausedTimerInStepAndAlwaysTouch) {
+  send(host_.clock, clockEvent({{"a", 120}}, true));
+  scheduler_.advance(2s);
+  // Only the stopwatch open: no timer to keep, and never an entry for a missing one.
+  const auto stopwatchOnly = shell_->clockCardCallbacks(std::nullopt);
+  stopwatchOnly.pause();
+  EXPECT_FALSE(shell_->standalone().timerInteraction());
+  EXPECT_EQ(shell_->standalone().windowEnd("stopwatch"), scheduler_.now() + 5s) << "the touch still runs";
+  stopwatchOnly.resume();
+  stopwatchOnly.cancel();
+  scheduler_.advance(1s);
+  send(host_.clock, clockEvent({}, true));
+  EXPECT_FALSE(task("timer:a"));
+
+  // With the timer: pause keeps a frozen copy, resume lists it running, cancel drops it.
+  send(host_.clock, clockEvent({{"a", 120}}, true));
+  const auto callbacks = shell_->clockCardCallbacks(shell_->clock()->timers.front());
+  callbacks.pause();
+  EXPECT_TRUE(shell_->standalone().timerInteraction());
+  scheduler_.advance(1s);
+  send(host_.clock, clockEvent({}, true));
+  ASSERT_TRUE(task("timer:a"));
+  EXPECT_TRUE(static_cast<const TimerTask&>(*task("timer:a")).paused);
+  callbacks.resume();
+  EXPECT_FALSE(shell_->standalone().timerInteraction());
+  send(host_.clock, clockEvent({}, true));
+  EXPECT_FALSE(static_cast<const TimerTask&>(*task("timer:a")).paused);
+  callbacks.cancel();
+  send(host_.clock, clockEvent({}, true));
+  EXPECT_FALSE(task("timer:a"));
 }
 
 }  // namespace

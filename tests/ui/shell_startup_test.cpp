@@ -31,7 +31,7 @@ TEST_F(ShellStartupTest, FirstFrameFollowsTheSubscriptionsWithNoAnimation) {
 
   EXPECT_EQ(host_.log,
             (std::vector<std::string>{"geometry", "listen now-playing", "listen audio-route", "listen calls",
-                                      "listen microphone", "listen camera", "listen screen-capture",
+                                      "listen microphone", "listen camera", "listen screen-capture", "listen clock",
                                       "listen downloads", "listen shelf", "listen screenshot", "frame"}));
   ASSERT_EQ(host_.frames.size(), 1u);
   EXPECT_THAT(host_.frames[0], testing::isFrame(629.5, 34.0, 253.0, 41.0, 0.0, testing::kExpandCurve));
@@ -127,7 +127,7 @@ TEST_F(ShellStartupTest, HostCallsReachTheShellUntilItIsDisposed) {
   std::copy_if(host_.log.begin(), host_.log.end(), std::back_inserter(cancels),
                [](const std::string& line) { return line.starts_with("cancel "); });
   EXPECT_THAT(cancels, ::testing::IsSupersetOf({"cancel calls", "cancel audio-route", "cancel downloads",
-                                                "cancel shelf", "cancel screenshot"}));
+                                                "cancel shelf", "cancel screenshot", "cancel clock"}));
 }
 
 TEST_F(ShellStartupTest, CallEventsFromTheHostRaiseTheCallPill) {

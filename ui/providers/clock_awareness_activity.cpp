@@ -84,7 +84,7 @@ Activity buildClockAwarenessActivity(const ClockAwarenessSnapshot& snapshot, Clo
                                      std::int64_t generation, std::function<void()> onCancel,
                                      std::function<void()> onPause, std::function<void()> onResume) {
   Activity activity;
-  activity.id = "clock-awareness-" + std::to_string(generation);
+  activity.id = kClockAwarenessIdPrefix + std::to_string(generation);
   activity.priority = ActivityPriority::clock;
   activity.expandable = true;
   activity.showsHoldCue = true;

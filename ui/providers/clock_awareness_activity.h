@@ -8,6 +8,9 @@
 
 namespace ui {
 
+// The clock activity's id is this and its generation.
+inline constexpr const char* kClockAwarenessIdPrefix = "clock-awareness-";
+
 // What the clock activity shows.
 enum class ClockAwarenessView { stopwatch, timer };
 

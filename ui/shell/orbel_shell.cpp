@@ -260,7 +260,7 @@ class OrbelShellState final : public tk::State<OrbelShell>, public ShellLifecycl
     context.screenshotLeft = swaps_.screenshotLeft;
     context.reducedMotion = tk::MotionSettings::reduceMotion();
     context.compact = core_->lifecycle().isCompact();
-    // The tapped dashboard tile the card grows out of joins the context here.
+    context.focusRect = core_->focusRect();
     auto transition = [context](const tk::ViewPtr& child, const tk::AnimationPtr<double>& animation, bool incoming) {
       return applyMotion(swapMotion(context, animation->value(), incoming), child);
     };

@@ -1,6 +1,7 @@
 #include "ui/shell/shell_core.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "channels/now_playing_keys.h"
 
@@ -9,6 +10,7 @@
 #include "ui/providers/call_provider.h"
 #include "ui/providers/call_simulator.h"
 #include "ui/providers/download_activity.h"
+#include "ui/providers/now_playing_activity.h"
 #include "ui/providers/now_playing_provider.h"
 #include "ui/providers/screenshot_provider.h"
 #include "ui/providers/shelf_provider.h"
@@ -26,7 +28,12 @@ ShellCore::ShellCore(ShellLifecycleDelegate& delegate, tk::Scheduler& scheduler)
       privacy_(stack_, scheduler),
       standalone_(
           stack_, [this] { return lifecycle_.pointerInside(); }, [this] { refreshStandalone(); }, scheduler),
-      files_(stack_, lifecycle_, privacy_.screenCapture()) {}
+      files_(stack_, lifecycle_, privacy_.screenCapture()),
+      dashboard_(stack_, lifecycle_, standalone_, ShellDashboard::Records{nowPlaying_, clock_, transfers_},
+                 ShellDashboard::Hooks{.calls = [this]() -> CallPillController& { return calls(); },
+                                       .refreshStandalone = [this] { refreshStandalone(); },
+                                       .touchStandalone = [this] { touchStandalone(); }},
+                 scheduler) {}
 
 ShellCore::~ShellCore() { dispose(); }
 
@@ -108,6 +115,7 @@ void ShellCore::subscribeStreams() {
 
   // Calls: the dashboard's task refresh becomes the controller's change callback.
   CallPillController& controller = calls();
+  controller.setOnChanged([this] { refreshDashboardTasks(); });
   callEvents_ = CallProvider::updates().listen([&controller](const CallEvent& event) { controller.handle(event); });
   (void)CallSimulator::start(
       [this](bool hovered) {
@@ -126,6 +134,10 @@ void ShellCore::subscribeStreams() {
     privacy_.screenCapture().handle(inUse);
     // A recording may end in a screenshot file: the catcher looks at once.
     if (inUse) ScreenshotControl::lookForNew();
+  });
+  clockEvents_ = ClockAwarenessProvider::updates().listen([this](const ClockAwarenessSnapshot& snapshot) {
+    clock_ = snapshot;
+    refreshDashboardTasks();
   });
   downloadEvents_ = DownloadProvider::updates().listen([this](const DownloadEvent& event) { handleDownload(event); });
   shelfEvents_ = ShelfProvider::updates().listen([this](const ShelfSnapshot& shelf) { files_.handleShelf(shelf); });
@@ -149,7 +161,7 @@ void ShellCore::extendStandaloneWindows() {
 void ShellCore::collapseInteractionEnded() {
   if (disposed_) return;
   const bool wasFocused = standalone_.endInteraction();
-  // The timers paused from the card are released here once the dashboard keeps them.
+  dashboard_.releasePausedTimers();
   if (wasFocused) refreshStandalone();
 }
 
@@ -161,22 +173,111 @@ void ShellCore::touchStandalone() {
 
 void ShellCore::refreshStandalone() {
   if (disposed_) return;
+  auto weak = alive_.handle();
+  auto touch = [this, weak] {
+    if (!weak.expired()) touchStandalone();
+  };
   // 2. The downloads card while some transfer's window is open.
   const bool downloadOpen = std::any_of(transfers_.begin(), transfers_.end(), [this](const DownloadTransfer& t) {
     return standalone_.isOpen("download:" + t.id);
   });
   if (downloadOpen) {
-    stack_.registerActivity(
-        buildDownloadActivity(transfers_, [this, weak = alive_.handle()] {
-          if (!weak.expired()) touchStandalone();
-        }));
+    stack_.registerActivity(buildDownloadActivity(transfers_, touch));
   } else {
     stack_.remove("downloads");
   }
-  // The now-playing and clock cards are registered or removed here, by their
-  // windows and the clock tier, once the clock card's builder exists.
+  // 3.
+  const bool nowPlayingOpen =
+      nowPlaying_ && dashboard_.nowPlayingVisible() && standalone_.isOpen(kNowPlayingActivityId);
+  // 4.
+  std::vector<ClockRunningTimer> openTimers;
+  if (clock_) {
+    std::copy_if(clock_->timers.begin(), clock_->timers.end(), std::back_inserter(openTimers),
+                 [this](const ClockRunningTimer& t) { return standalone_.isOpen("timer:" + t.id); });
+  }
+  const bool stopwatchOpen = clock_ && clock_->stopwatch && standalone_.isOpen("stopwatch");
+  const std::optional<ClockRunningTimer> timer =
+      openTimers.empty() ? std::nullopt : std::optional<ClockRunningTimer>(openTimers.front());
+  // 5. and 6.
+  const ClockTierWinner winner = clockTierWinner(nowPlayingOpen, stopwatchOpen, timer);
+  if (winner == ClockTierWinner::nowPlaying || winner == ClockTierWinner::none) {
+    // 7.
+    standalone_.setClockView(std::nullopt);
+    stack_.remove(standalone_.clockActivityId());
+    if (winner == ClockTierWinner::nowPlaying && nowPlaying_) {
+      stack_.registerActivity(buildNowPlayingActivity(*nowPlaying_, audioRoute_, touch));
+    } else {
+      stack_.remove(kNowPlayingActivityId);
+    }
+  } else {
+    // 8.
+    const ClockAwarenessView view =
+        winner == ClockTierWinner::timer ? ClockAwarenessView::timer : ClockAwarenessView::stopwatch;
+    showClockCard(view, std::move(openTimers), stopwatchOpen, timer);
+  }
   // 9.
   standalone_.scheduleTimer();
+}
+
+ClockTierWinner ShellCore::clockTierWinner(bool nowPlayingOpen, bool stopwatchOpen,
+                                           const std::optional<ClockRunningTimer>& timer) const {
+  // 5. The task picked from the dashboard wins while it is open.
+  const std::optional<std::string>& focused = standalone_.focusedTaskId();
+  if (focused == kNowPlayingActivityId && nowPlayingOpen) return ClockTierWinner::nowPlaying;
+  if (focused == "stopwatch" && stopwatchOpen) return ClockTierWinner::stopwatch;
+  if (focused && focused->starts_with("timer:") && timer) return ClockTierWinner::timer;
+  // 6. A timer the user is working from its card keeps the slot.
+  if (standalone_.timerInteraction() && timer) return ClockTierWinner::timer;
+  return resolveClockTierWinner(stopwatchOpen, nowPlayingOpen,
+                                timer ? std::optional<tk::Duration>(timer->remaining) : std::nullopt);
+}
+
+void ShellCore::showClockCard(ClockAwarenessView view, std::vector<ClockRunningTimer> openTimers, bool stopwatchOpen,
+                              const std::optional<ClockRunningTimer>& timer) {
+  if (!clock_) return;
+  const std::optional<std::string> previousId = standalone_.setClockView(view);
+  stack_.remove(kNowPlayingActivityId);
+  // The card shows only the open tasks; ringing flags and alarms stay.
+  ClockAwarenessSnapshot snapshot = *clock_;
+  snapshot.timers = std::move(openTimers);
+  if (!stopwatchOpen) snapshot.stopwatch.reset();
+  ClockCardCallbacks callbacks = clockCardCallbacks(timer);
+  stack_.registerActivity(buildClockAwarenessActivity(snapshot, view, standalone_.clockGeneration(),
+                                                      std::move(callbacks.cancel), std::move(callbacks.pause),
+                                                      std::move(callbacks.resume)));
+  // Only one clock card is ever registered.
+  if (previousId) stack_.remove(*previousId);
+}
+
+ShellCore::ClockCardCallbacks ShellCore::clockCardCallbacks(const std::optional<ClockRunningTimer>& timer) {
+  return ClockCardCallbacks{
+      .cancel = clockCallback(timer,
+                              [this](const ClockRunningTimer& t) {
+                                standalone_.setTimerInteraction(false);
+                                dashboard_.dropPausedTimer(t.id);
+                              }),
+      .pause = clockCallback(timer,
+                             [this](const ClockRunningTimer& t) {
+                               standalone_.setTimerInteraction(true);
+                               dashboard_.keepPausedTimer(t);
+                             }),
+      .resume = clockCallback(timer,
+                              [this](const ClockRunningTimer& t) {
+                                standalone_.setTimerInteraction(false);
+                                dashboard_.markResuming(t.id);
+                              }),
+  };
+}
+
+std::function<void()> ShellCore::clockCallback(std::optional<ClockRunningTimer> timer,
+                                               std::function<void(const ClockRunningTimer&)> timerPart) {
+  return [this, weak = alive_.handle(), timer = std::move(timer), timerPart = std::move(timerPart)] {
+    if (weak.expired() || disposed_) return;
+    // A card with only the stopwatch open has no timer to keep in step, and
+    // never a paused entry for a timer that is not there.
+    if (timer) timerPart(*timer);
+    touchStandalone();
+  };
 }
 
 void ShellCore::handleDownload(const DownloadEvent& event) {
@@ -191,28 +292,10 @@ void ShellCore::handleDownload(const DownloadEvent& event) {
   if (finished.completed) addDoneDownload(finished);
 }
 
-void ShellCore::addDoneDownload(const DownloadFinished& finished) {
-  // The dashboard lists the finished task, with its 5 s removal timer, here
-  // once it keeps its tasks. The card's id is its builder's own.
-  auto weak = alive_.handle();
-  auto cardId = std::make_shared<std::string>();
-  Activity card = buildDownloadCompleteActivity(
-      finished.kind, finished.name,
-      [this, weak] {
-        if (!weak.expired()) touchStandalone();
-      },
-      // The card may call it after it has gone, or after the shell has.
-      [this, weak, cardId] {
-        if (weak.expired() || disposed_) return;
-        const auto top = stack_.top();
-        const bool onTop = top && top->id == *cardId;
-        stack_.remove(*cardId);
-        if (onTop && lifecycle_.isExpanded()) lifecycle_.collapse();
-      },
-      finished.operation, finished.path, finished.sizeBytes);
-  *cardId = card.id;
-  standalone_.setLastDoneCard(card);
-  stack_.registerActivity(std::move(card));
+void ShellCore::addDoneDownload(const DownloadFinished& finished) { dashboard_.addDoneDownload(finished); }
+
+void ShellCore::updateDashboard(const std::function<DashboardData(DashboardData)>& change) {
+  if (!disposed_) dashboard_.update(change);
 }
 
 std::optional<tk::WallTime> ShellCore::topDeadline(const Activity& activity) const {
@@ -225,7 +308,7 @@ std::optional<tk::WallTime> ShellCore::topDeadline(const Activity& activity) con
 }
 
 void ShellCore::refreshDashboardTasks() {
-  // The dashboard's task list is rebuilt here once the dashboard exists.
+  if (!disposed_) dashboard_.refreshTasks();
 }
 
 bool ShellCore::nowPlayingOnTop() const {
@@ -256,8 +339,8 @@ void ShellCore::dispose() {
   disposed_ = true;
   // In the order the shell tears down: the stack listener, the window
   // channel's slots (and the media-key handler), the privacy indicators, the
-  // call events, the lifecycle's timers, the other subscriptions, the
-  // lock-card bridge and the standalone timer.
+  // call events, the lifecycle's timers, the dashboard's gate and timers, the
+  // other subscriptions, the lock-card bridge and the standalone timer.
   if (stackListener_) stack_.removeListener(*stackListener_);
   stackListener_.reset();
   if (started_) {
@@ -269,12 +352,14 @@ void ShellCore::dispose() {
   callEvents_.cancel();
   geometryRetry_.cancel();
   lifecycle_.dispose();
+  dashboard_.dispose();
   nowPlayingEvents_.cancel();
   audioRouteEvents_.cancel();
   files_.dispose();
   microphoneEvents_.cancel();
   cameraEvents_.cancel();
   screenCaptureEvents_.cancel();
+  clockEvents_.cancel();
   downloadEvents_.cancel();
   shelfEvents_.cancel();
   screenshotEvents_.cancel();

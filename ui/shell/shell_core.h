@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QRectF>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,9 +13,13 @@
 #include "ui/engine/activity_stack.h"
 #include "ui/providers/audio_route_values.h"
 #include "ui/providers/call_pill_controller.h"
+#include "ui/providers/clock_awareness_activity.h"
+#include "ui/providers/clock_awareness_provider.h"
 #include "ui/providers/download_provider.h"
 #include "ui/providers/lock_card_bridge.h"
 #include "ui/providers/now_playing_snapshot.h"
+#include "ui/shell/clock_tier.h"
+#include "ui/shell/shell_dashboard.h"
 #include "ui/shell/shell_files.h"
 #include "ui/shell/shell_lifecycle.h"
 #include "ui/shell/shell_privacy.h"
@@ -68,6 +74,28 @@ class ShellCore final : private ShellLifecycleDelegate {
   const std::optional<AudioRouteSnapshot>& audioRoute() const { return audioRoute_; }
   // The latest active transfers.
   const std::vector<DownloadTransfer>& transfers() const { return transfers_; }
+  // The latest Clock-app state, once one arrived.
+  const std::optional<ClockAwarenessSnapshot>& clock() const { return clock_; }
+
+  // The dashboard's data, tasks and actions.
+  ShellDashboard& dashboard() { return dashboard_; }
+  const ShellDashboard& dashboard() const { return dashboard_; }
+  // Applies `change` to the dashboard's data and registers or removes the
+  // dashboard to match: how the status rules reach it.
+  void updateDashboard(const std::function<DashboardData(DashboardData)>& change);
+  // What the clock card calls after its own control call, bound to `timer`,
+  // the card's first open timer (none while only the stopwatch is open):
+  // each keeps the shell's paused timers in step, then touches the card.
+  struct ClockCardCallbacks {
+    std::function<void()> cancel;
+    std::function<void()> pause;
+    std::function<void()> resume;
+  };
+  ClockCardCallbacks clockCardCallbacks(const std::optional<ClockRunningTimer>& timer);
+
+  // The dashboard tile the focused task's card grows out of, in card
+  // coordinates, for 440 ms after the tap; none otherwise.
+  const std::optional<QRectF>& focusRect() const { return dashboard_.focusRect(); }
 
   // The expanded pill's key rule: a Space press over now playing toggles
   // playback and restarts the auto-collapse countdown. True when handled.
@@ -90,7 +118,17 @@ class ShellCore final : private ShellLifecycleDelegate {
   void extendStandaloneWindows() override;
   void collapseInteractionEnded() override;
 
+  // Registers or removes the downloads, now-playing and clock cards by their
+  // windows and the clock tier.
   void refreshStandalone();
+  ClockTierWinner clockTierWinner(bool nowPlayingOpen, bool stopwatchOpen,
+                                  const std::optional<ClockRunningTimer>& timer) const;
+  void showClockCard(ClockAwarenessView view, std::vector<ClockRunningTimer> openTimers, bool stopwatchOpen,
+                     const std::optional<ClockRunningTimer>& timer);
+  // One clock-card callback: `timerPart` for the card's timer, when it has
+  // one, then the touch.
+  std::function<void()> clockCallback(std::optional<ClockRunningTimer> timer,
+                                      std::function<void(const ClockRunningTimer&)> timerPart);
   // Keeps the open standalone cards and the card's auto-collapse alive: every
   // touch of a standalone card.
   void touchStandalone();
@@ -120,12 +158,14 @@ class ShellCore final : private ShellLifecycleDelegate {
   tk::Subscription callEvents_;
   std::optional<NowPlayingSnapshot> nowPlaying_;
   std::optional<AudioRouteSnapshot> audioRoute_;
+  std::optional<ClockAwarenessSnapshot> clock_;
   std::vector<DownloadTransfer> transfers_;
   tk::Subscription nowPlayingEvents_;
   tk::Subscription audioRouteEvents_;
   tk::Subscription microphoneEvents_;
   tk::Subscription cameraEvents_;
   tk::Subscription screenCaptureEvents_;
+  tk::Subscription clockEvents_;
   tk::Subscription downloadEvents_;
   tk::Subscription shelfEvents_;
   tk::Subscription screenshotEvents_;
@@ -134,6 +174,7 @@ class ShellCore final : private ShellLifecycleDelegate {
   bool started_{false};
   bool subscribed_{false};
   bool disposed_{false};
+  ShellDashboard dashboard_;
   tk::LifeGuard alive_;
 };
 

@@ -14,6 +14,11 @@ tk::Duration ShellStandalone::windowFor(const std::string& id) {
 
 void ShellStandalone::open(const std::string& id) { standaloneUntil_[id] = scheduler_.now() + windowFor(id); }
 
+void ShellStandalone::retainTasks(const std::set<std::string>& ids) {
+  std::erase_if(standaloneUntil_, [&ids](const auto& entry) { return !ids.contains(entry.first); });
+  if (focusedTaskId_ && !ids.contains(*focusedTaskId_)) focusedTaskId_.reset();
+}
+
 bool ShellStandalone::isOpen(const std::string& id) const {
   if (focusedTaskId_ == id) return true;
   const auto end = windowEnd(id);
@@ -79,6 +84,22 @@ std::optional<tk::WallTime> ShellStandalone::latestEnd(const std::function<bool(
     if (matches(id) && (!latest || end > *latest)) latest = end;
   }
   return latest;
+}
+
+std::string ShellStandalone::clockActivityId() const {
+  return kClockAwarenessIdPrefix + std::to_string(clockGeneration_);
+}
+
+std::optional<std::string> ShellStandalone::setClockView(std::optional<ClockAwarenessView> view) {
+  if (!view) {
+    clockView_.reset();
+    return std::nullopt;
+  }
+  if (view == clockView_) return std::nullopt;
+  std::string previous = clockActivityId();
+  ++clockGeneration_;
+  clockView_ = view;
+  return previous;
 }
 
 bool ShellStandalone::endInteraction() {

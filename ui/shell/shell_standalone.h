@@ -1,13 +1,16 @@
 #pragma once
 
 #include <functional>
+#include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "toolkit/scheduling/scheduler.h"
 #include "ui/engine/activity.h"
 #include "ui/engine/activity_stack.h"
+#include "ui/providers/clock_awareness_activity.h"
 
 namespace ui {
 
@@ -16,8 +19,8 @@ namespace ui {
 // activity of its own. A window opens when its task is first seen, is
 // extended while the pointer is on the pill or the card is touched, and the
 // shell is asked to refresh the standalone activities just after the earliest
-// window passes. Also keeps the focused task, the timer-interaction flag and
-// the last finished-download card. Borrows the
+// window passes. Also keeps the focused task, the timer-interaction flag, the
+// last finished-download card and which clock card is registered. Borrows the
 // stack, which must outlive it. Loop-thread only; not copyable.
 class ShellStandalone final {
  public:
@@ -44,6 +47,9 @@ class ShellStandalone final {
 
   // Opens the task's window from now.
   void open(const std::string& id);
+  // Forgets the windows of the tasks not in `ids`, and the focus when its
+  // task is not among them.
+  void retainTasks(const std::set<std::string>& ids);
   // The task is focused or its window ends after now.
   bool isOpen(const std::string& id) const;
   std::optional<tk::WallTime> windowEnd(const std::string& id) const;
@@ -68,6 +74,15 @@ class ShellStandalone final {
   void setLastDoneCard(std::optional<Activity> card) { lastDoneCard_ = std::move(card); }
   const std::optional<Activity>& lastDoneCard() const { return lastDoneCard_; }
 
+  // The id of the one clock card: "clock-awareness-" and its generation.
+  std::string clockActivityId() const;
+  std::int64_t clockGeneration() const { return clockGeneration_; }
+  const std::optional<ClockAwarenessView>& clockView() const { return clockView_; }
+  // The clock card is to show `view` (none: no clock card). A new view gets
+  // the next generation, so the pill treats it as a new activity; returns the
+  // id it replaces then, none while the view stays.
+  std::optional<std::string> setClockView(std::optional<ClockAwarenessView> view);
+
   // The card's interaction ends with a collapse: clears the focused task and
   // the timer-interaction flag. Returns whether a task was focused.
   bool endInteraction();
@@ -88,6 +103,8 @@ class ShellStandalone final {
   tk::Timer standaloneTimer_;
   bool timerInteraction_{false};
   std::optional<Activity> lastDoneCard_;
+  std::int64_t clockGeneration_{0};
+  std::optional<ClockAwarenessView> clockView_;
   bool disposed_{false};
 };
 
