@@ -70,7 +70,7 @@ void addCallFacts(WorldScript& script, World& world) {
                            : std::string("the conferencing app was not activated");
               }});
   script.add({start + tk::seconds(8), "the pointer leaves the panel", [&world] { world.pointerLeavesPanel(); }});
-  script.add({start + tk::seconds(11), "the meeting ends: the conferencing app stops using the microphone", [&world] {
+  script.add({start + tk::seconds(9), "the meeting ends: the conferencing app stops using the microphone", [&world] {
                 world.coreAudio.setProcessRunning(kConferenceAudio, false, false);
                 setMicrophoneInUse(world, false);
               }});

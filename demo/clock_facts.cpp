@@ -66,14 +66,14 @@ void addClockFacts(WorldScript& script, World& world) {
                 world.clockApp.logTone(ClockApp::Tone::timer, true);
                 world.clockApp.showRingingBanner(kNotificationCenterPid, ClockApp::Tone::timer, "Timer: Tea");
               }});
-  script.add({tour::kCall + tk::seconds(14), "the user taps the ringing timer's pill open",
+  script.add({tour::kCall + tk::seconds(19), "the user taps the ringing timer's pill open",
               [&world] { world.tapPanel(world.panelCentre()); }});
-  script.add({tour::kCall + tk::seconds(16), "", nullptr, [&world] {
+  script.add({tour::kCall + tk::seconds(21), "", nullptr, [&world] {
                 return world.tapPanelControl(QStringLiteral("Dismiss"))
                            ? std::string("the user presses Dismiss on the ringing timer")
                            : std::string("the ringing timer shows no Dismiss button");
               }});
-  script.add({tour::kCall + tk::seconds(17), "", nullptr, [&world] {
+  script.add({tour::kCall + tk::seconds(22), "", nullptr, [&world] {
                 return world.clockApp.isBannerShown() ? std::string("the Clock app's timer is still ringing")
                                                       : std::string("the Clock app's timer stopped ringing");
               }});

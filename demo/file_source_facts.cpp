@@ -144,7 +144,7 @@ void addFileSourceFacts(WorldScript& script, World& world) {
                 world.screenCaptureQuery.report({{path.string(), std::nullopt}});
               }});
   // Once the ringing timer has been dismissed and the screenshot is back.
-  const tk::Duration dragBack = tour::kCall + tk::milliseconds(17500);
+  const tk::Duration dragBack = tour::kCall + tk::milliseconds(22500);
   script.add({dragBack, "the user presses on the screenshot and drags it", [&world] {
                 const QPointF from = world.panelCentre();
                 world.movePointer(from);

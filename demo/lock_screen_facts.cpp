@@ -15,7 +15,7 @@ void setHideDetails(World& world, bool hide) {
 
 void addLockScreenFacts(WorldScript& script, World& world) {
   // After the podcast has begun to play (see the media session's facts).
-  const tk::Duration start = tour::kLockScreen + tk::seconds(12);
+  const tk::Duration start = tour::kLockScreen + tk::seconds(9);
   script.add({start, "the user locks the screen", [&world] { world.session.lock(); }});
   script.add({start + tk::seconds(2), "the user presses pause on the lock-screen card",
               [&world] { clickCardControl(world.lockScreenCard, "Pause"); }});
@@ -29,14 +29,14 @@ void addLockScreenFacts(WorldScript& script, World& world) {
               [&world] { clickCardControl(world.lockScreenCard, "Audio Output: Wireless Headphones"); }});
   script.add({start + tk::seconds(7), "the user picks the built-in speakers in the card's picker",
               [&world] { clickCardControl(world.lockScreenCard, "Built-in Speakers"); }});
-  script.add({start + tk::seconds(10), "the screens go to sleep", [&world] { world.session.sleepScreens(); }});
-  script.add({start + tk::seconds(14), "the screens wake", [&world] { world.session.wakeScreens(); }});
-  script.add({start + tk::seconds(18), "the user unlocks the screen", [&world] { world.session.unlock(); }});
-  script.add({start + tk::seconds(20), "the user turns on hiding details for the lock-screen card",
+  script.add({start + tk::seconds(9), "the screens go to sleep", [&world] { world.session.sleepScreens(); }});
+  script.add({start + tk::seconds(12), "the screens wake", [&world] { world.session.wakeScreens(); }});
+  script.add({start + tk::seconds(15), "the user unlocks the screen", [&world] { world.session.unlock(); }});
+  script.add({start + tk::seconds(17), "the user turns on hiding details for the lock-screen card",
               [&world] { setHideDetails(world, true); }});
-  script.add({start + tk::seconds(22), "the user locks the screen", [&world] { world.session.lock(); }});
-  script.add({start + tk::seconds(26), "the user unlocks the screen", [&world] { world.session.unlock(); }});
-  script.add({start + tk::seconds(28), "the user turns off hiding details for the lock-screen card",
+  script.add({start + tk::seconds(19), "the user locks the screen", [&world] { world.session.lock(); }});
+  script.add({start + tk::seconds(22), "the user unlocks the screen", [&world] { world.session.unlock(); }});
+  script.add({start + tk::seconds(24), "the user turns off hiding details for the lock-screen card",
               [&world] { setHideDetails(world, false); }});
 }
 

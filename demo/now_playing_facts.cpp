@@ -72,7 +72,7 @@ void addMediaSessionFacts(WorldScript& script, World& world) {
                 world.player.play(2);
                 world.coreAudio.setProcessRunning(kPlayerAudio, false, true);
               }});
-  script.add({start + tk::seconds(4),
+  script.add({start + tk::seconds(3),
               "a podcast app takes the now-playing session with a paused episode while the player keeps producing "
               "sound",
               [&world] {
@@ -89,9 +89,9 @@ void addMediaSessionFacts(WorldScript& script, World& world) {
                      .elapsed = 1475,
                      .playing = false});
               }});
-  script.add({start + tk::seconds(7), "the player stops producing sound",
+  script.add({start + tk::seconds(5), "the player stops producing sound",
               [&world] { world.coreAudio.setProcessRunning(kPlayerAudio, false, false); }});
-  script.add({start + tk::seconds(9), "the podcast app plays its episode", [&world] {
+  script.add({start + tk::seconds(7), "the podcast app plays its episode", [&world] {
                 world.player.resume();
                 world.coreAudio.setProcessRunning(kPodcastAudio, false, true);
               }});

@@ -87,11 +87,11 @@ inline constexpr tk::Duration kTimerRings = tk::seconds(150);
 // A call over all of it: opened, ended; then the ringing timer is dismissed
 // and the screenshot dragged back onto the panel.
 inline constexpr tk::Duration kCall = tk::seconds(152);
-inline constexpr tk::Duration kAlarmRings = tk::seconds(178);
+inline constexpr tk::Duration kAlarmRings = tk::seconds(180);
 // A podcast takes over the media session; the screen is locked and unlocked.
-inline constexpr tk::Duration kLockScreen = tk::seconds(186);
+inline constexpr tk::Duration kLockScreen = tk::seconds(188);
 // Nothing happens after this.
-inline constexpr tk::Duration kEnd = tk::seconds(236);
+inline constexpr tk::Duration kEnd = tk::seconds(234);
 }  // namespace tour
 
 // The built-in microphone: the default input device from the start.

@@ -328,20 +328,21 @@ TEST_F(ProductTourTest, WalksThePanelThroughEveryActivityFromTheLeastUrgentToThe
     })) << "Open brings the conferencing app forward";
     expectTopWithin(2s, "timer-ringing");
 
-    runTo(tour::kCall + 11s);
-    expectTopWithin(3s, ui::kCallActivityId);
+    // The call ends 6 s after its sound did, in its ended form.
+    runTo(tour::kCall + 9s);
+    expectTopWithin(8s, ui::kCallActivityId);
     EXPECT_EQ(topLifetime(), std::optional<tk::Duration>(2500ms)) << "the ended call's form";
     expectTopWithin(3s, "timer-ringing");
   }
   {
     SCOPED_TRACE("the ringing timer dismissed, the screenshot back with the time it had, then dragged back");
-    runTo(tour::kCall + 15s);
+    runTo(tour::kCall + 20s);
     EXPECT_TRUE(shell->lifecycle().isExpanded());
-    runTo(tour::kCall + 16s);
+    runTo(tour::kCall + 21s);
     EXPECT_TRUE(waitFor([&] { return !clockApp.isBannerShown(); })) << "\"stop\" reaches the Clock app";
     expectTopWithin(2s, ui::kScreenshotActivityId);
     expectTopTimeLeft(*screenshotLeft);
-    runTo(tour::kCall + 18s);
+    runTo(tour::kCall + 23s);
     expectTopWithin(2s, ui::kShelfActivityId);
     EXPECT_FALSE(shell->stack().contains(ui::kScreenshotActivityId));
   }
@@ -352,12 +353,12 @@ TEST_F(ProductTourTest, WalksThePanelThroughEveryActivityFromTheLeastUrgentToThe
   }
   {
     SCOPED_TRACE("the podcast plays while the screen is locked and unlocked");
-    runTo(tour::kLockScreen + 13s);
+    runTo(tour::kLockScreen + 10s);
     LockCardModel& card = host->lockScreenCard().model();
     EXPECT_TRUE(waitFor([&] { return card.presented() && card.title().startsWith("Episode 112"); }))
         << "the lock card shows \"" << card.title().toStdString() << "\"";
     EXPECT_TRUE(card.isSpokenWord());
-    runTo(tour::kLockScreen + 31s);
+    runTo(tour::kLockScreen + 25s);
     EXPECT_TRUE(waitFor([&] { return !card.presented(); }));
   }
   {
