@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
 #include <cmath>
 #include <memory>
 #include <iostream>
@@ -110,7 +112,32 @@ int main(int argc, char** argv) {
                     .session = desktop.sessionMonitor(),
                     .preferences = preferences,
                     .lockScreenCard = interface.lockScreenCard(),
+                    .deliverPointer = nullptr,
                     .dropDragOutOnPanel = nullptr};
+  // The user's pointer reaches the panel through the window system, as a
+  // real one does: a press then holds the application's button state, which
+  // a drag out of the panel needs.
+  if (QWidget* view = interface.panel().hostViewController()) {
+    world.deliverPointer = [view](QEvent::Type type, QPointF at, Qt::MouseButtons) {
+      QWindow* window = view->window()->windowHandle();
+      if (!window) return;
+      const QPoint point = view->mapTo(view->window(), at.toPoint());
+      if (type == QEvent::MouseButtonPress) QTest::mousePress(window, Qt::LeftButton, {}, point);
+      else if (type == QEvent::MouseButtonRelease) QTest::mouseRelease(window, Qt::LeftButton, {}, point);
+      else QTest::mouseMove(window, point);
+    };
+    // A drag the panel began runs the window system's own drag loop: the
+    // pointer moves over the panel and lets go there.
+    world.dropDragOutOnPanel = [view, &world] {
+      QWindow* window = view->window()->windowHandle();
+      if (!window || QGuiApplication::mouseButtons() == Qt::NoButton) return false;
+      const QPoint point = view->mapTo(view->window(), view->rect().center());
+      QTest::mouseMove(window, point);
+      QTest::mouseRelease(window, Qt::LeftButton, {}, point);
+      world.buttonHeld = false;
+      return true;
+    };
+  }
   demo::setUpNowPlayingWorld(world);
   demo::setUpFileSourcesWorld(world);
   demo::addAllFacts(script, world);

@@ -21,11 +21,17 @@ void PanelSemanticsLog::check() {
   for (const tk::SemanticsNode& node : root->semantics()) {
     if (!node.isText && !node.label.isEmpty() && !labels.contains(node.label)) labels.push_back(node.label);
   }
-  const std::string line =
-      "Panel: " + (labels.isEmpty() ? std::string("(nothing)") : labels.join(QStringLiteral(" | ")).toStdString());
-  if (line == last_) return;
-  last_ = line;
-  logger_.log(line);
+  const QString text = labels.isEmpty() ? QStringLiteral("(nothing)") : labels.join(QStringLiteral(" | "));
+  // Running times (a stopwatch's hundredths, a timer's seconds, a transfer's
+  // percent) change with every tick: a line is printed when something other
+  // than their digits changes.
+  QString shape = text;
+  for (QChar& c : shape) {
+    if (c.isDigit()) c = QLatin1Char('#');
+  }
+  if (shape == lastShape_) return;
+  lastShape_ = shape;
+  logger_.log("Panel: " + text.toStdString());
 }
 
 }  // namespace demo

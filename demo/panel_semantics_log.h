@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <QString>
 #include <string>
 
 #include "platform/processes/logger.h"
@@ -10,7 +11,8 @@ namespace demo {
 
 // Prints "Panel: " and what the panel tells assistive technology (the
 // distinct labels of its accessibility nodes other than plain texts, joined
-// by " | ", or "(nothing)") after every frame that changed it. The demo's
+// by " | ", or "(nothing)") after every frame that changed it other than in
+// its digits. The demo's
 // window on what a screen reader would announce; the product prints nothing.
 class PanelSemanticsLog final {
  public:
@@ -25,7 +27,7 @@ class PanelSemanticsLog final {
   tk::ViewController& view_;
   platform::Logger& logger_;
   std::uint64_t callback_{0};
-  std::string last_;
+  QString lastShape_;
 };
 
 }  // namespace demo

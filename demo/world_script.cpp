@@ -50,20 +50,27 @@ platform::InputEvent mediaKeyEvent(std::int64_t keyCode, bool down) {
           .data1 = (keyCode << 16) | ((down ? 0x0A : 0x0B) << 8)};
 }
 
-}  // namespace
-
-void World::movePointer(QPointF at) {
-  if (auto* view = panel.hostViewController()) sendMouse(*view, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+void sendPointer(World& world, QEvent::Type type, QPointF at) {
+  const Qt::MouseButtons held = world.buttonHeld ? Qt::LeftButton : Qt::NoButton;
+  if (world.deliverPointer) return world.deliverPointer(type, at, held);
+  if (auto* view = world.panel.hostViewController()) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    sendMouse(*view, type, at, button, held);
+  }
 }
 
+}  // namespace
+
+void World::movePointer(QPointF at) { sendPointer(*this, QEvent::MouseMove, at); }
+
 void World::pressPointer(QPointF at) {
-  if (auto* view = panel.hostViewController())
-    sendMouse(*view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+  buttonHeld = true;
+  sendPointer(*this, QEvent::MouseButtonPress, at);
 }
 
 void World::releasePointer(QPointF at) {
-  if (auto* view = panel.hostViewController())
-    sendMouse(*view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+  buttonHeld = false;
+  sendPointer(*this, QEvent::MouseButtonRelease, at);
 }
 
 void World::tapPanel(QPointF at) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <QPointF>
 #include <QString>
 #include <functional>
@@ -134,6 +135,11 @@ struct World {
   platform::SimulatedSessionMonitor& session;
   platform::SimulatedPreferencesStore& preferences;
   runner::LockScreenCard& lockScreenCard;
+  // How a pointer event (a move, a press or a release at a point in the
+  // panel's coordinates, with the buttons held after it) reaches the panel
+  // on the desktop the world runs on; none: it is sent to the panel's view
+  // controller directly.
+  std::function<void(QEvent::Type type, QPointF at, Qt::MouseButtons held)> deliverPointer;
   // The user lets go of a drag that the panel began over the panel itself,
   // as the desktop the world runs on delivers it. False when no such drag
   // is under way.
@@ -160,6 +166,9 @@ struct World {
   // The keyboard's play/pause key, which the system reports to every
   // program watching its media keys.
   void pressPlayPauseKey();
+
+  // Whether the user holds the pointer's button down now.
+  bool buttonHeld{false};
 };
 
 // The host's own facts: presses on the desktop and on the panel.
