@@ -127,10 +127,15 @@ int main(int argc, char** argv) {
       else QTest::mouseMove(window, point);
     };
     // A drag the panel began runs the window system's own drag loop: the
-    // pointer moves over the panel and lets go there.
+    // pointer moves over the panel and lets go there. Qt's offscreen
+    // platform ends every drag the moment it begins, so there no drag is
+    // ever under way.
     world.dropDragOutOnPanel = [view, &world] {
       QWindow* window = view->window()->windowHandle();
-      if (!window || QGuiApplication::mouseButtons() == Qt::NoButton) return false;
+      if (!window || QGuiApplication::platformName() == QStringLiteral("offscreen") ||
+          QGuiApplication::mouseButtons() == Qt::NoButton) {
+        return false;
+      }
       const QPoint point = view->mapTo(view->window(), view->rect().center());
       QTest::mouseMove(window, point);
       QTest::mouseRelease(window, Qt::LeftButton, {}, point);
