@@ -15,8 +15,8 @@ namespace runner {
 
 // What launching the program builds: the delegate, the process-long helpers
 // (private space, status item, location provider, lock-screen card) and the
-// panel window. One per process in the
-// program; tests make one per case. Loop-thread only.
+// panel window. One per process in the program; tests make one per case.
+// Loop-thread only.
 class MainInterface final {
  public:
   explicit MainInterface(const PlatformServices& platform, QString appLibraryPath = tk::Engine::defaultAppPath());

@@ -61,7 +61,8 @@ MainPanelWindow::MainPanelWindow(const HostServices& services, QString appLibrar
                                                 services_.accessibility, services_.scriptRunner,
                                                 services_.systemLogTool, services_.scheduler}),
       lockCardChannel_(services_.lockScreenCard, services_.runningApplications, services_.scheduler) {
-  // The 17 source objects are built with their fields, in the table's order.
+  // The 17 source objects are built with their fields, in declaration order;
+  // none starts any work before it is registered.
   services_.panel.setKeyPolicy([this] { return canBecomeKeyWindow(); });
 }
 
@@ -77,7 +78,9 @@ void MainPanelWindow::awakeFromNib() {
   awake_ = true;
 
   // 1. Keep the system from throttling the panel's timers and drawing.
-  napActivity_ = services_.application.beginActivity(kNapActivityOptions, QString::fromLatin1(kNapActivityReason));
+  if (!napActivity_) {
+    napActivity_ = services_.application.beginActivity(kNapActivityOptions, QString::fromLatin1(kNapActivityReason));
+  }
 
   // 2. The view controller starts the engine, which loads the UI layer.
   hostViewController_ = std::make_unique<tk::ViewController>(nullptr, appLibraryPath_);
@@ -90,13 +93,8 @@ void MainPanelWindow::awakeFromNib() {
   services_.panel.setContentView(hostViewController_.get());
   services_.panel.setFrame(frameBefore);
 
-  // 4. The window channel comes before every other channel.
-  tk::BinaryMessenger& messenger = hostViewController_->messenger();
-  windowChannel_ =
-      OrbelWindowChannel::registerOn(*this, messenger, services_.screens, services_.mouseMonitor);
-
-  // 5. to 21.
-  registerSourceChannels(messenger);
+  // 4. to 21.
+  registerChannels(hostViewController_->messenger());
 
   // 22.
   configureAsOrbelPanel();
@@ -109,9 +107,9 @@ void MainPanelWindow::awakeFromNib() {
   // 26. Nothing more: the panel is shown by the main interface.
 }
 
-void MainPanelWindow::registerSourceChannels(tk::BinaryMessenger& messenger) {
-  // One line per source, in this order; each source's issue fills its line.
-  // A stream-only source is tk::EventChannel(messenger, name).setStreamHandler(&field_).
+void MainPanelWindow::registerChannels(tk::BinaryMessenger& messenger) {
+  // 4. The window channel comes before every other channel.
+  windowChannel_ = OrbelWindowChannel::registerOn(*this, messenger, services_.screens, services_.mouseMonitor);
   // 5.
   tk::EventChannel(messenger, std::string(ui::battery::kUpdatesChannel)).setStreamHandler(&batteryStreamHandler_);
   // 6.

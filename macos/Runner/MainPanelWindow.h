@@ -80,10 +80,10 @@ class MainPanelWindow final : public platform::DragDestination {
   // The types a drop on the panel may carry.
   static QStringList acceptedDragTypes();
 
-  // Start-up steps 5 to 21: registers every source channel but the window
-  // channel on `messenger`, in their fixed order. Public so the order can be
-  // checked on a messenger that records it.
-  void registerSourceChannels(tk::BinaryMessenger& messenger);
+  // Start-up steps 4 to 21: registers the window channel, then every source's
+  // channels, on `messenger` in their fixed order. Part of waking; public so
+  // the order can be checked on a messenger that records it.
+  void registerChannels(tk::BinaryMessenger& messenger);
 
   // platform::DragDestination
   platform::DragOperation draggingEntered(const platform::DraggingInfo& info) override;
@@ -100,8 +100,8 @@ class MainPanelWindow final : public platform::DragDestination {
   QString appLibraryPath_;
 
   // The fields in their fixed order: the view controller, one object per
-  // native source, then the interactive flag. A source's issue adds its
-  // field at its number.
+  // native source, then the interactive flag. The sources come after the
+  // view controller, so they go before the messenger they registered on.
   // 1.
   std::unique_ptr<tk::ViewController> hostViewController_;
   // 2. "marovell/battery/updates"

@@ -33,7 +33,7 @@ TEST(HostStatusWiringTest, RegistersTheStatusStreamsAtTheirPlaces) {
   // Before the host: sources that registered on it unregister when they go.
   RecordingMessenger recorder;
   MainInterface host(simulated.services(), QString::fromLatin1(SimulatedHost::kNoUiLayer));
-  host.panel().registerSourceChannels(recorder);
+  host.panel().registerChannels(recorder);
   // One channel of each step, in the order the steps run.
   const std::vector<std::string> steps{
       std::string(ui::battery::kUpdatesChannel),

@@ -42,7 +42,7 @@ class LockScreenCardInHostTest : public testing::Test, protected SimulatedHost {
 TEST_F(LockScreenCardInHostTest, RegistersTheLockCardLastOfTheSourceChannels) {
   RecordingMessenger recorder;
   MainInterface interface(services(), QString::fromLatin1(kNoUiLayer));
-  interface.panel().registerSourceChannels(recorder);
+  interface.panel().registerChannels(recorder);
   ASSERT_FALSE(recorder.channels.empty());
   EXPECT_EQ(recorder.channels.back(), ui::lock_card::kChannel);
   EXPECT_EQ(std::count(recorder.channels.begin(), recorder.channels.end(), std::string(ui::lock_card::kChannel)), 1);

@@ -4,9 +4,16 @@
 
 #include <QImage>
 #include <QMimeData>
+#include <algorithm>
+#include <chrono>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "channels/shelf_keys.h"
+#include "screenshot_fixture.h"
 #include "simulated_host.h"
+#include "toolkit/channels/event_channel.h"
 
 namespace runner {
 namespace {
@@ -19,6 +26,67 @@ constexpr const char* kAttachFailed = "OrbelSpace: could not attach; window stay
 constexpr const char* kSymbolsUnavailable = "OrbelSpace: SkyLight symbols unavailable; window stays in its normal space";
 
 class MainPanelWindowTest : public ::testing::Test, protected SimulatedHost {};
+
+// Passes everything to `inner`, noting the delay of each one-shot timer.
+class TimerNotingScheduler final : public tk::Scheduler {
+ public:
+  TimerNotingScheduler(tk::Scheduler& inner, std::vector<std::string>& notes) : inner_(inner), notes_(notes) {}
+
+  tk::WallTime now() const override { return inner_.now(); }
+  tk::MonoTime monotonicNow() const override { return inner_.monotonicNow(); }
+  tk::TimerId scheduleOnce(tk::Duration delay, std::function<void()> task) override {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(delay).count();
+    notes_.push_back("timer " + std::to_string(ms) + " ms");
+    return inner_.scheduleOnce(delay, std::move(task));
+  }
+  tk::TimerId schedulePeriodic(tk::Duration interval, std::function<void()> task) override {
+    return inner_.schedulePeriodic(interval, std::move(task));
+  }
+  void cancel(tk::TimerId id) override { inner_.cancel(id); }
+  void post(std::function<void()> task) override { inner_.post(std::move(task)); }
+
+ private:
+  tk::Scheduler& inner_;
+  std::vector<std::string>& notes_;
+};
+
+// Passes everything to `inner`; the first use of any kind is the lock-screen
+// card starting, the one part of the host that watches the session.
+class StartNotingSession final : public platform::SessionMonitor {
+ public:
+  StartNotingSession(platform::SessionMonitor& inner, std::function<void()> started)
+      : inner_(inner), started_(std::move(started)) {}
+
+  bool isScreenLocked() const override {
+    noteStart();
+    return inner_.isScreenLocked();
+  }
+  platform::Subscription observeLock(std::function<void()> observer) override {
+    noteStart();
+    return inner_.observeLock(std::move(observer));
+  }
+  platform::Subscription observeUnlock(std::function<void()> observer) override {
+    noteStart();
+    return inner_.observeUnlock(std::move(observer));
+  }
+  platform::Subscription observeScreensDidSleep(std::function<void()> observer) override {
+    noteStart();
+    return inner_.observeScreensDidSleep(std::move(observer));
+  }
+  platform::Subscription observeScreensDidWake(std::function<void()> observer) override {
+    noteStart();
+    return inner_.observeScreensDidWake(std::move(observer));
+  }
+
+ private:
+  void noteStart() const {
+    if (!started_) return;
+    std::exchange(started_, nullptr)();
+  }
+
+  platform::SessionMonitor& inner_;
+  mutable std::function<void()> started_;
+};
 
 TEST_F(MainPanelWindowTest, StartsUnderTheNotchOrTheTopEdge) {
   struct Case {
@@ -140,6 +208,27 @@ TEST_F(MainPanelWindowTest, NoTryRunsOnceThePanelIsGone) {
   EXPECT_EQ(logger.count("OrbelSpace:", true), 0u);
 }
 
+TEST_F(MainPanelWindowTest, StartsTheLockScreenCardAfterTheFirstAttachTryAndBeforeTheStatusItem) {
+  std::vector<std::string> notes;
+  TimerNotingScheduler timers(scheduler, notes);
+  StartNotingSession noting(session, [&] {
+    notes.push_back(statusBar.items().empty() ? "card starts" : "card starts after the status item");
+  });
+  MainInterface interface(services(timers, noting), QString::fromLatin1(kNoUiLayer));
+  interface.load();
+
+  EXPECT_EQ(statusBar.items().size(), 1u);
+  const auto cardStarts = std::find(notes.begin(), notes.end(), "card starts");
+  ASSERT_NE(cardStarts, notes.end()) << ::testing::PrintToString(notes);
+  // The timer just before is the panel's first try at its private space.
+  const auto lastTimer = std::find_if(std::make_reverse_iterator(cardStarts), notes.rend(),
+                                      [](const std::string& note) { return note.starts_with("timer "); });
+  ASSERT_NE(lastTimer, notes.rend()) << ::testing::PrintToString(notes);
+  EXPECT_EQ(*lastTimer, "timer 250 ms");
+  scheduler.advance(tk::milliseconds(250));
+  EXPECT_EQ(logger.count("OrbelSpace: attached window 1"), 1u);
+}
+
 TEST_F(MainPanelWindowTest, AnswersDragsByWhatTheyCarry) {
   start();
   auto& window = host->panel();
@@ -200,6 +289,46 @@ TEST_F(MainPanelWindowTest, APkillThatCannotStartDoesNotStopTermination) {
   EXPECT_TRUE(application.isTerminated());
   EXPECT_EQ(logger.count("Marovell: quitting, stopping helper processes"), 1u);
   EXPECT_EQ(processes.runs().size(), 1u);
+}
+
+// Drops on the started panel, with the test listening to the shelf besides
+// the screenshot catcher.
+class PanelDropTest : public ScreenshotTest {
+ protected:
+  void SetUp() override {
+    ScreenshotTest::SetUp();
+    shelfSubscription_ = tk::EventChannel(uiMessenger(), std::string(ui::shelf::kUpdatesChannel))
+                             .receiveBroadcastStream()
+                             .listen([this](const tk::Value& v) { shelfEvents.push_back(v); });
+    scheduler.runPending();
+    shelfEvents.clear();
+  }
+
+  std::vector<tk::Value> shelfEvents;
+
+ private:
+  tk::Subscription shelfSubscription_;
+};
+
+TEST_F(PanelDropTest, TheOwnScreenshotDroppedBackIsDeletedAndTextGoesToTheShelf) {
+  holdShot("Screenshot 4");
+  startDragOut();
+  EXPECT_TRUE(panel.simulateDragOutDroppedOnPanel());
+  drain();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(text(events.back(), "state"), "none");
+  EXPECT_EQ(text(events.back(), "reason"), "deleted");
+  EXPECT_TRUE(shelfEvents.empty()) << ::testing::PrintToString(shelfEvents.front());
+  EXPECT_TRUE(namesIn(host->panel().shelfChannel().storageDirectory()).empty());
+
+  events.clear();
+  Drop note;
+  note.data.setText("a note");
+  EXPECT_TRUE(panel.simulateDrop(note.info()));
+  ASSERT_TRUE(waitFor([&] { return !shelfEvents.empty(); }));
+  EXPECT_EQ(text(shelfEvents.back(), "kind"), "text");
+  EXPECT_EQ(text(shelfEvents.back(), "displayName"), "a note");
+  EXPECT_TRUE(events.empty());
 }
 
 TEST(OrbelSpaceTest, KeepsThePanelAndTheLockScreenCardInTwoSpacesMadeOnce) {

@@ -7,14 +7,11 @@
 #include <QImage>
 #include <array>
 
-#include "file_sources_fixture.h"
 #include "platform/files/local_files.h"
+#include "screenshot_fixture.h"
 
 namespace runner {
 namespace {
-
-constexpr const char* kUpdates = "marovell/screenshot/updates";
-constexpr const char* kControl = "marovell/screenshot/control";
 
 // A PNG whose header claims `width` by `height` pixels, with nothing after it.
 std::string pngHeaderClaiming(std::uint32_t width, std::uint32_t height) {
@@ -33,68 +30,6 @@ std::string pngHeaderClaiming(std::uint32_t width, std::uint32_t height) {
   const std::string ihdr = "IHDR" + be32(width) + be32(height) + std::string("\x08\x06\x00\x00\x00", 5);
   return std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + ihdr + be32(crc32(ihdr));
 }
-
-class ScreenshotTest : public FileSourcesTest {
- protected:
-  void SetUp() override {
-    // Files carry real birth times; the clock starts at the real time.
-    scheduler.setWallTime(realNow());
-    write(userFolders.desktop / "Screenshot earlier.png", "");
-    savePng(userFolders.desktop / "Screenshot earlier.png", 10, 10);
-    screenCaptureQuery.setPresent({(userFolders.desktop / "Screenshot earlier.png").string()});
-    FileSourcesTest::SetUp();
-    listen(kUpdates);
-    events.clear();
-  }
-
-  static tk::WallTime realNow() {
-    return tk::WallTime(
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()));
-  }
-  ScreenshotChannel& catcher() { return host->panel().screenshotChannel(); }
-  std::filesystem::path storage() { return catcher().storageDirectory(); }
-
-  static void savePng(const std::filesystem::path& path, int width, int height) {
-    std::filesystem::create_directories(path.parent_path());
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(Qt::darkCyan);
-    ASSERT_TRUE(image.save(QString::fromStdString(path.string()), "PNG"));
-  }
-  std::filesystem::path saveShot(const std::string& name, int width = 1920, int height = 1080) {
-    const auto path = userFolders.desktop / name;
-    savePng(path, width, height);
-    return path;
-  }
-  void report(const std::filesystem::path& path, std::optional<tk::WallTime> created = std::nullopt) {
-    screenCaptureQuery.report({{path.string(), created}});
-    scheduler.runPending();
-  }
-  bool waitForShown(const std::string& name) {
-    return waitForEvent([&](const tk::Value& e) { return text(e, "state") == "shown" && text(e, "name") == name; });
-  }
-  // Every storage change and read queued so far has run, and came back.
-  void drain() {
-    bool done = false;
-    catcher().storageQueue().dispatch([&done, this] { scheduler.post([&done] { done = true; }); });
-    waitFor([&] { return done; });
-    scheduler.runPending();
-  }
-  std::size_t shownCount() const {
-    std::size_t count = 0;
-    for (const auto& e : events) count += text(e, "state") == "shown" ? 1 : 0;
-    return count;
-  }
-  void holdShot(const std::string& name) {
-    report(saveShot(name + ".png"));
-    ASSERT_TRUE(waitForShown(name));
-    events.clear();
-  }
-  void startDragOut() {
-    ASSERT_TRUE(call(kControl, "startDragOut").ok());
-    ASSERT_TRUE(panel.dragOut().has_value());
-    events.clear();
-  }
-};
 
 TEST_F(ScreenshotTest, ShowsOnlyShotsTakenSinceWatchingBegan) {
   EXPECT_TRUE(screenCaptureQuery.isStarted());

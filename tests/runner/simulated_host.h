@@ -52,9 +52,12 @@ class SimulatedHost {
   }
   ~SimulatedHost() { host.reset(); }
 
-  PlatformServices services() {
+  PlatformServices services() { return services(scheduler, session); }
+  // The same modules, with a scheduler and a session monitor that a test puts
+  // in front of the simulated ones to watch what the host does with them.
+  PlatformServices services(tk::Scheduler& hostScheduler, platform::SessionMonitor& hostSession) {
     return PlatformServices{
-        .scheduler = scheduler,
+        .scheduler = hostScheduler,
         .logger = logger,
         .application = application,
         .screens = screens,
@@ -72,7 +75,7 @@ class SimulatedHost {
         .scriptRunner = scripts,
         .eventMonitors = eventMonitors,
         // The lock-screen card's modules.
-        .sessionMonitor = session,
+        .sessionMonitor = hostSession,
         .lockCardPanel = lockCardPanel,
         .systemLogTool = systemLog.tool,
         // The status sources' modules.

@@ -73,5 +73,32 @@ TEST(LocalTimeTest, TodayAtInADaylightSavingGapIsAValidLaterInstant) {
   EXPECT_EQ(todayAt(morning, 3, 0) - todayAt(morning, 1, 0), std::chrono::hours(1));
 }
 
+TEST(LocalTimeTest, NearestAtTakesTheDayThatBringsTheTimeNearest) {
+  ScopedTimeZone zone("Europe/Berlin");
+  const struct {
+    const char* name;
+    tk::WallTime now;
+    int hour, minute;
+    tk::WallTime nearest;
+  } cases[] = {
+      {"the same day", localInstant(2026, 5, 4, 7, 30, 40), 7, 30, localInstant(2026, 5, 4, 7, 30, 0)},
+      {"just after midnight: yesterday", localInstant(2026, 5, 5, 0, 0, 20), 23, 59,
+       localInstant(2026, 5, 4, 23, 59, 0)},
+      {"just before midnight: tomorrow", localInstant(2026, 5, 4, 23, 59, 30), 0, 0, localInstant(2026, 5, 5, 0, 0, 0)},
+      {"twelve hours either way: the earlier", localInstant(2026, 5, 4, 12, 0, 0), 0, 0,
+       localInstant(2026, 5, 4, 0, 0, 0)},
+      // Clocks go from 02:00 to 03:00 that night: tomorrow's midnight is 30 s
+      // away, not the 23 hours of a day's worth of seconds after today's.
+      {"the evening the clocks went forward", localInstant(2026, 3, 29, 23, 59, 30), 0, 0,
+       localInstant(2026, 3, 30, 0, 0, 0)},
+      {"the morning after the clocks went back", localInstant(2026, 10, 26, 0, 0, 30), 23, 59,
+       localInstant(2026, 10, 25, 23, 59, 0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(nearestAt(c.now, c.hour, c.minute), c.nearest);
+  }
+}
+
 }  // namespace
 }  // namespace ui

@@ -52,6 +52,8 @@ inline constexpr const char* kNowPlayingActivityId = "now-playing";
 inline constexpr const char* kCallActivityId = "call";  // every call pill, live or ended
 inline constexpr const char* kScreenshotActivityId = "screenshot";
 inline constexpr const char* kShelfActivityId = "shelf";
+inline constexpr const char* kTimerRingingActivityId = "timer-ringing";
+inline constexpr const char* kAlarmRingingActivityId = "alarm-ringing";
 
 // Builds the collapsed or expanded content for the shell's current lifecycle state.
 using ActivityViewBuilder = std::function<tk::ViewPtr(tk::BuildContext&, LifecycleState)>;

@@ -105,7 +105,7 @@ Activity buildTimerRingingActivity(const ClockAwarenessSnapshot& snapshot, std::
   const QString name = timer && !timer->title.empty() ? qs(timer->title) : QString("Timer");
   // 2. and 3. The two faces.
   return ringingActivity(
-      "timer-ringing", tk::make<RingingCollapsed>(kBell, name, "Timer Done", "00:00", name + " done."),
+      kTimerRingingActivityId, tk::make<RingingCollapsed>(kBell, name, "Timer Done", "00:00", name + " done."),
       tk::make<RingingExpanded>(kTimerOutline, name + " \u2022 Timer Finished", "00:00", kBell, "Time's up", "Dismiss",
                                 std::move(dismiss), "Repeat", RingingActionTone::warm, std::move(repeat),
                                 name + " done. Time's up."));
@@ -131,7 +131,7 @@ Activity buildAlarmRingingActivity(const std::optional<ClockAlarm>& alarm, tk::W
   const QString label = "Alarm ringing, " + time + ".";
   // 3. and 4.
   return ringingActivity(
-      "alarm-ringing", tk::make<RingingCollapsed>(kAlarmClock, "Alarm", "Ringing", time, label),
+      kAlarmRingingActivityId, tk::make<RingingCollapsed>(kAlarmClock, "Alarm", "Ringing", time, label),
       tk::make<RingingExpanded>(kAlarmClock, name ? "Alarm \u2022 " + *name : QString("Alarm"), time, kBell,
                                 "Alarm ringing", "Snooze", std::move(snooze), "Stop", RingingActionTone::danger,
                                 std::move(stop), label));

@@ -22,15 +22,12 @@ std::tm brokenDown(tk::WallTime time) {
   return fields;
 }
 
-}  // namespace
-
-LocalFields localFields(tk::WallTime time) {
-  const std::tm fields = brokenDown(time);
-  return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec};
-}
-
-tk::WallTime todayAt(tk::WallTime now, int hour, int minute) {
+// The local date `days` after that of `now`, at `hour`:`minute`:00. The day
+// is stepped in the calendar fields, so a daylight-saving change between the
+// two dates shifts nothing.
+tk::WallTime dayAt(tk::WallTime now, int days, int hour, int minute) {
   std::tm fields = brokenDown(now);
+  fields.tm_mday += days;
   fields.tm_hour = std::clamp(hour, 0, 23);
   fields.tm_min = std::clamp(minute, 0, 59);
   fields.tm_sec = 0;
@@ -39,6 +36,25 @@ tk::WallTime todayAt(tk::WallTime now, int hour, int minute) {
   fields.tm_isdst = -1;
   const std::time_t seconds = std::mktime(&fields);
   return tk::WallTime(std::chrono::seconds(seconds));
+}
+
+}  // namespace
+
+LocalFields localFields(tk::WallTime time) {
+  const std::tm fields = brokenDown(time);
+  return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec};
+}
+
+tk::WallTime todayAt(tk::WallTime now, int hour, int minute) { return dayAt(now, 0, hour, minute); }
+
+tk::WallTime nearestAt(tk::WallTime now, int hour, int minute) {
+  const auto distance = [now](tk::WallTime t) { return t < now ? now - t : t - now; };
+  tk::WallTime nearest = dayAt(now, -1, hour, minute);
+  for (int days : {0, 1}) {
+    const tk::WallTime candidate = dayAt(now, days, hour, minute);
+    if (distance(candidate) < distance(nearest)) nearest = candidate;
+  }
+  return nearest;
 }
 
 tk::WallTime startOfNextMinute(tk::WallTime now) {

@@ -23,6 +23,12 @@ LocalFields localFields(tk::WallTime time);
 // never an invalid one. Hour and minute out of range are clamped.
 tk::WallTime todayAt(tk::WallTime now, int hour, int minute);
 
+// Of yesterday, today and tomorrow at `hour`:`minute`:00 (local dates of
+// `now`, each built as todayAt builds its own), the one nearest to `now`;
+// the earlier of two equally near. A time of day just before midnight is
+// nearest to a moment just after it on the day before.
+tk::WallTime nearestAt(tk::WallTime now, int hour, int minute);
+
 // The start of the local minute after `now`: `now` with its seconds and
 // fractions dropped, plus 60 s. Never the same minute again, also at :59.
 tk::WallTime startOfNextMinute(tk::WallTime now);
