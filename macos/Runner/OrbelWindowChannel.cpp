@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "channels/window_keys.h"
 #include "macos/Runner/MainPanelWindow.h"
 
 namespace runner {
@@ -51,13 +52,13 @@ std::optional<FrameArguments> frameArgumentsFrom(const tk::Value& arguments) {
   for (const auto& [key, value] : *map) {
     if (!key.isString()) return std::nullopt;
   }
-  const auto x = finiteNumber(arguments.find("x"));
-  const auto y = finiteNumber(arguments.find("y"));
-  const auto width = finiteNumber(arguments.find("width"));
-  const auto height = finiteNumber(arguments.find("height"));
-  const auto durationMs = finiteNumber(arguments.find("durationMs"));
+  const auto x = finiteNumber(arguments.find(ui::window::kX));
+  const auto y = finiteNumber(arguments.find(ui::window::kY));
+  const auto width = finiteNumber(arguments.find(ui::window::kWidth));
+  const auto height = finiteNumber(arguments.find(ui::window::kHeight));
+  const auto durationMs = finiteNumber(arguments.find(ui::window::kDurationMs));
   if (!x || !y || !width || !height || !durationMs) return std::nullopt;
-  return FrameArguments{*x, *y, *width, *height, *durationMs, curveFrom(arguments.find("curve"))};
+  return FrameArguments{*x, *y, *width, *height, *durationMs, curveFrom(arguments.find(ui::window::kCurve))};
 }
 
 }  // namespace
@@ -71,11 +72,11 @@ std::unique_ptr<OrbelWindowChannel> OrbelWindowChannel::registerOn(MainPanelWind
   OrbelWindowChannel* self = channel.get();
   // 2.
   channel->outsideClickMonitor_ = mouseMonitor.addGlobalPressMonitor(
-      [self] { self->channel_.invokeMethodWithoutReply("outsideClick"); });
+      [self] { self->channel_.invokeMethodWithoutReply(std::string(ui::window::kOutsideClickMethod)); });
   // 3.
   channel->screenParametersObserver_ = screens.observeParametersChanged([self] {
     if (auto screen = targetScreen(self->screens_)) {
-      self->channel_.invokeMethodWithoutReply("screenParametersChanged", geometryPayload(*screen));
+      self->channel_.invokeMethodWithoutReply(std::string(ui::window::kScreenParametersChangedMethod), geometryPayload(*screen));
     }
   });
   // 4.
@@ -99,20 +100,20 @@ std::optional<platform::Screen> OrbelWindowChannel::targetScreen(const platform:
 
 tk::Value OrbelWindowChannel::geometryPayload(const platform::Screen& screen) {
   return tk::mapOf({
-      {"screenWidth", screen.frame.width()},
-      {"screenHeight", screen.frame.height()},
-      {"safeAreaTop", screen.safeAreaTop},
-      {"menuBarHeight", screen.menuBarHeight()},
-      {"backingScaleFactor", screen.backingScaleFactor},
+      {std::string(ui::window::kScreenWidth), screen.frame.width()},
+      {std::string(ui::window::kScreenHeight), screen.frame.height()},
+      {std::string(ui::window::kSafeAreaTop), screen.safeAreaTop},
+      {std::string(ui::window::kMenuBarHeight), screen.menuBarHeight()},
+      {std::string(ui::window::kBackingScaleFactor), screen.backingScaleFactor},
   });
 }
 
 void OrbelWindowChannel::handle(const tk::MethodCall& call, const tk::MethodResult& result) {
-  if (call.method == "notchGeometry") {
+  if (call.method == ui::window::kNotchGeometryMethod) {
     notchGeometry(result);
-  } else if (call.method == "setInteractive") {
+  } else if (call.method == ui::window::kSetInteractiveMethod) {
     setInteractive(call.arguments, result);
-  } else if (call.method == "animateToFrame") {
+  } else if (call.method == ui::window::kAnimateToFrameMethod) {
     animateToFrame(call.arguments, result);
   } else {
     result.notImplemented();
@@ -123,14 +124,14 @@ void OrbelWindowChannel::notchGeometry(const tk::MethodResult& result) {
   if (auto screen = targetScreen(screens_)) {
     result.success(geometryPayload(*screen));
   } else {
-    result.error("no_screen", "No screen available");
+    result.error(std::string(ui::window::kNoScreenCode), "No screen available");
   }
 }
 
 void OrbelWindowChannel::setInteractive(const tk::Value& arguments, const tk::MethodResult& result) {
   const auto interactive = arguments.toBool();
   if (!interactive) {
-    result.error("bad_args", "Expected a bool");
+    result.error(std::string(ui::window::kBadArgsCode), "Expected a bool");
     return;
   }
   panel_.setInteractive(*interactive);
@@ -142,7 +143,7 @@ void OrbelWindowChannel::animateToFrame(const tk::Value& arguments, const tk::Me
   const auto frame = frameArgumentsFrom(arguments);
   const auto screen = targetScreen(screens_);
   if (!frame || !screen) {
-    result.error("bad_args", kBadFrameMessage);
+    result.error(std::string(ui::window::kBadArgsCode), kBadFrameMessage);
     return;
   }
   // 2. The UI layer measures x from the target screen's left edge, as it

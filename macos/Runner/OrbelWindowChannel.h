@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "channels/window_keys.h"
 #include "platform/windows/cubic_curve.h"
 #include "platform/windows/mouse_monitor.h"
 #include "platform/windows/screens.h"
@@ -22,7 +23,7 @@ class MainPanelWindow;
 // Loop-thread only.
 class OrbelWindowChannel final {
  public:
-  static constexpr const char* kChannelName = "marovell/window";
+  static constexpr const char* kChannelName = ui::window::kChannel.data();
   static constexpr platform::CubicCurve kDefaultCurve{0.16f, 1.0f, 0.3f, 1.0f};
 
   // Creates the channel on `messenger`, installs the outside-press monitor, the

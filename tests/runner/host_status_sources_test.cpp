@@ -65,6 +65,8 @@ class HostStatusSourcesTest : public testing::Test, protected SimulatedHost {
     host = std::make_unique<MainInterface>(platform, QString::fromLatin1(kNoUiLayer));
     host->load();
   }
+  // The host goes before the server its feeds may still be talking to.
+  void TearDown() override { host.reset(); }
 
   std::vector<tk::Value>& listen(std::string_view channel) {
     auto& events = received[std::string(channel)];

@@ -34,6 +34,7 @@ class FakeHostStream final : public tk::StreamHandler {
     log_.push_back("listen " + name_);
     ++listens;
     sink_ = events;
+    if (whenListened) whenListened();
     return std::nullopt;
   }
   std::optional<tk::Error> onCancel(const tk::Value&) override {
@@ -46,6 +47,8 @@ class FakeHostStream final : public tk::StreamHandler {
   void error(const std::string& code) const { sink_.error(code, code); }
   bool isListened() const { return sink_.isActive(); }
   int listens{0};
+  // Runs on the host as each listen arrives, after the sink is set.
+  std::function<void()> whenListened;
 
  private:
   tk::EventChannel channel_;

@@ -98,5 +98,26 @@ TEST_F(ShellNowPlayingCardTest, CollapsingDropsAnOpenPicker) {
   EXPECT_TRUE(tester_.hasSemanticsLabel("Play"));
 }
 
+TEST_F(ShellNowPlayingCardTest, SpaceTogglesPlaybackOnlyWhileTheCardIsOpen) {
+  constexpr int kSpace = 32;
+  const auto toggles = [this] { return media_.controlCalls.size(); };
+  tester_.sendKey(kSpace);
+  tester_.pump(10ms);
+  EXPECT_EQ(toggles(), 0u) << "the collapsed pill takes no keys";
+
+  tester_.tap(QPointF(126, 20));
+  tester_.setSize({360, 136});
+  tester_.pumpAndSettle();
+  tester_.sendKey(kSpace);
+  tester_.pump(10ms);
+  EXPECT_EQ(toggles(), 1u);
+
+  host_.outsideClick();
+  tester_.pumpAndSettle();
+  tester_.sendKey(kSpace);
+  tester_.pump(10ms);
+  EXPECT_EQ(toggles(), 1u) << "the collapsed pill gave its focus back";
+}
+
 }  // namespace
 }  // namespace ui

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -45,10 +46,10 @@ class ShellNowPlayingTest : public ::testing::Test {
 };
 
 TEST_F(ShellNowPlayingTest, NowPlayingAndTheRouteAreSubscribedBeforeTheCalls) {
-  EXPECT_EQ(host_.log,
-            (std::vector<std::string>{"geometry", "listen now-playing", "listen audio-route", "listen calls",
-                                      "listen microphone", "listen camera", "listen screen-capture", "listen clock",
-                                      "listen downloads", "listen shelf", "listen screenshot", "frame"}));
+  const auto at = [this](const std::string& line) { return std::find(host_.log.begin(), host_.log.end(), line); };
+  EXPECT_LT(at("listen now-playing"), at("listen audio-route"));
+  EXPECT_LT(at("listen audio-route"), at("listen calls"));
+  EXPECT_EQ(at("listen audio-output"), host_.log.end());
 }
 
 TEST_F(ShellNowPlayingTest, ANowPlayingEventIsKeptAndReachesTheLockCard) {

@@ -142,6 +142,18 @@ class ShellTestHost final {
   void sendCall(const tk::Value& event) { callEvents.send(event); }
   int callListens() const { return callEvents.listens; }
 
+  // What the host logs of a start-up: the geometry, the shell's sixteen
+  // stream listens in their order, then the first frame. Apps producing
+  // audio are the now-playing arbiter's alone and never appear here.
+  static std::vector<std::string> startupLog() {
+    return {"geometry",          "listen now-playing",        "listen audio-route",
+            "listen battery",    "listen bluetooth-battery",  "listen bluetooth-classic",
+            "listen calls",      "listen microphone",         "listen camera",
+            "listen screen-capture", "listen clock",          "listen wifi",
+            "listen weather",    "listen downloads",          "listen calamity",
+            "listen shelf",      "listen screenshot",         "frame"};
+  }
+
   // Behaviour switches.
   int failGeometryTimes{0};      // answer "no_screen" this many times first
   bool holdGeometry{false};      // keep the geometry reply until releaseGeometry()

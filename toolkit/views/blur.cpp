@@ -453,11 +453,25 @@ void strokePath(QPainter& painter, const QPainterPath& path, const QPen& pen) {
     painter.strokePath(path, pen);
     return;
   }
-  // One layer kept from call to call: a stroke a frame is the common case.
+  // One layer kept from call to call, a stroke a frame being the common
+  // case: it only grows, or shrinks when far too large, since a stroke that
+  // lengthens each frame would otherwise get a new image each frame.
   static QImage layer;
-  if (layer.size() != device.size()) layer = QImage(device.size(), QImage::Format_ARGB32_Premultiplied);
-  layer.fill(Qt::transparent);
+  const QSize size = device.size();
+  if (layer.width() < size.width() || layer.height() < size.height() ||
+      qint64(layer.width()) * layer.height() > 4 * qint64(size.width()) * size.height())
+    layer = QImage(size, QImage::Format_ARGB32_Premultiplied);
   const QTransform toLayer = toDevice * QTransform::fromTranslate(-device.left(), -device.top());
+  // Only the tiles along the line are cleared and laid down, not the whole
+  // bounds: the ink stays within them, and nothing else is read.
+  const double scale = std::sqrt(std::abs(toDevice.determinant()));
+  const std::vector<QRect> runs = runsAlong(path.toSubpathPolygons(toLayer), reach * scale, size);
+  for (const QRect& run : runs) {
+    // With the ring of pixels drawRuns reads around each run.
+    const QRect read = run.adjusted(-1, -1, 1, 1) & layer.rect();
+    for (int y = read.top(); y <= read.bottom(); ++y)
+      std::fill_n(reinterpret_cast<std::uint32_t*>(layer.scanLine(y)) + read.left(), read.width(), 0u);
+  }
   {
     QPainter p(&layer);
     p.setRenderHints(painter.renderHints());
@@ -467,9 +481,7 @@ void strokePath(QPainter& painter, const QPainterPath& path, const QPen& pen) {
   painter.save();
   painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
   painter.setOpacity(painter.opacity() * ink.alpha);
-  // Only the tiles along the line are laid down, not the whole bounds.
-  const double scale = std::sqrt(std::abs(toDevice.determinant()));
-  drawRuns(painter, layer, device.topLeft(), 1, runsAlong(path.toSubpathPolygons(toLayer), reach * scale, layer.size()));
+  drawRuns(painter, layer, device.topLeft(), 1, runs);
   painter.restore();
 }
 

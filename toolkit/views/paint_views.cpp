@@ -1,6 +1,7 @@
 #include "toolkit/views/paint_views.h"
 
 #include <QLinearGradient>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRadialGradient>
 #include <algorithm>
@@ -148,6 +149,10 @@ void BoxDecoration::paint(QPainter& painter, const QRectF& rect) const {
 // ---- Layers -----------------------------------------------------------------
 
 namespace {
+// The largest side of a layer or mask in device pixels: a guard against a
+// runaway transform asking for a huge image.
+constexpr int kMaxLayerSide = 8192;
+
 // Layers of the sizes last used, kept for the next frame: a layer a frame
 // is common, and a fresh image of that size costs more than clearing one.
 class LayerPool final {
@@ -184,9 +189,7 @@ LayerPool& layerPool() {
 void paintLayer(QPainter& painter, const QRectF& bounds, const std::function<void(QPainter&)>& content,
                 const std::function<void(QPainter&)>& finish,
                 const std::function<void(QImage& layer, const QTransform& toLayer)>& filter) {
-  // The layer covers `bounds` in device pixels; the largest size guards
-  // against a runaway transform asking for a huge image.
-  constexpr int kMaxLayerSide = 8192;
+  // The layer covers `bounds` in device pixels.
   const QTransform world = painter.worldTransform();
   const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
   const QTransform toDevice = world * QTransform::fromScale(dpr, dpr);
@@ -265,6 +268,42 @@ void CoverageMask::apply(QImage& layer) const {
   }
 }
 
+template <typename Visit>
+void CoverageMask::forEachWithin(const QImage& target, QPoint at, Visit visit) const {
+  for (const Run& run : runs_) {
+    const int y = at.y() + run.y;
+    if (y < 0 || y >= target.height()) continue;
+    const int x = at.x() + run.x;
+    const int first = std::max(0, -x);
+    const int end = std::min<int>(int(run.coverage.size()), target.width() - x);
+    // The painter draws into the image's own pixels; writing there through
+    // scanLine() would detach a shared image from under it.
+    auto* line = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(target.constScanLine(y)));
+    for (int i = first; i < end; ++i) visit(line[x + i], run.coverage[i]);
+  }
+}
+
+std::vector<std::uint32_t> CoverageMask::keep(const QImage& target, QPoint at) const {
+  std::vector<std::uint32_t> kept;
+  forEachWithin(target, at, [&](std::uint32_t px, std::uint8_t) { kept.push_back(px); });
+  return kept;
+}
+
+void CoverageMask::restore(QImage& target, QPoint at, const std::vector<std::uint32_t>& kept) const {
+  std::size_t next = 0;
+  forEachWithin(target, at, [&](std::uint32_t& px, std::uint8_t coverage) {
+    if (next >= kept.size()) return;
+    const std::uint32_t before = kept[next++];
+    const std::uint32_t a = coverage, rest = 255 - a;
+    // Per channel (painted × a + before × (255 − a)) / 255, rounded.
+    std::uint32_t rb = (px & 0x00FF00FF) * a + (before & 0x00FF00FF) * rest + 0x00800080;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+    std::uint32_t ag = ((px >> 8) & 0x00FF00FF) * a + ((before >> 8) & 0x00FF00FF) * rest + 0x00800080;
+    ag = (ag + ((ag >> 8) & 0x00FF00FF)) & 0xFF00FF00;
+    px = rb | ag;
+  });
+}
+
 // ---- Render boxes -----------------------------------------------------------
 
 namespace {
@@ -293,14 +332,15 @@ class RenderClipRRect final : public RenderBox {
       painter.restore();
       return;
     }
-    // Qt's clip paths are not antialiased: paint into a layer and mask it,
-    // with a mask kept while the outline and its place on the device stay.
+    // Qt's clip paths are not antialiased: the shape's coverage is applied
+    // by hand, with a mask kept while the outline and its place on the
+    // device stay.
     const QPainterPath path = radius.toPath(bounds());
+    if (paintInPlace(painter, path)) return;
     paintLayer(
         painter, bounds(), [this](QPainter& p) { paintChildren(p); }, {},
         [&](QImage& layer, const QTransform& toLayer) {
-          if (!mask_ || !mask_->matches(path, toLayer, layer.size())) mask_.emplace(path, toLayer, layer.size());
-          mask_->apply(layer);
+          cutMask(path, toLayer, layer.size()).apply(layer);
         });
   }
   bool hitTest(HitTestResult& result, QPointF position) override {
@@ -309,6 +349,48 @@ class RenderClipRRect final : public RenderBox {
   }
 
  private:
+  const CoverageMask& cutMask(const QPainterPath& path, const QTransform& toLayer, QSize size) const {
+    if (!mask_ || !mask_->matches(path, toLayer, size)) mask_.emplace(path, toLayer, size);
+    return *mask_;
+  }
+
+  // Where the painter draws into an image (a window's backing store, a
+  // layer) the children are painted straight onto it, clipped to the box's
+  // device pixels, and only the pixels along the outline are mixed back
+  // toward what lay there before: for source-over painting that gives what a
+  // masked layer would, without clearing, filling and laying down a layer
+  // of the whole box every frame. A translucent painter or another
+  // composition mode needs the children as one layer, so it takes that way.
+  bool paintInPlace(QPainter& painter, const QPainterPath& path) const {
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return false;
+    auto& target = *static_cast<QImage*>(device);
+    if ((target.format() != QImage::Format_ARGB32_Premultiplied && target.format() != QImage::Format_RGB32) ||
+        painter.opacity() < 1 || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+      return false;
+    // Into the image's pixels, with any redirection of the painter.
+    const QTransform toDevice = painter.deviceTransform();
+    const QRect deviceRect = toDevice.mapRect(bounds()).toAlignedRect();
+    if (deviceRect.isEmpty()) return true;
+    if (deviceRect.width() > kMaxLayerSide || deviceRect.height() > kMaxLayerSide) return false;
+    bool invertible = false;
+    const QTransform fromDevice = toDevice.inverted(&invertible);
+    if (!invertible) return true;
+    const QTransform toLayer = toDevice * QTransform::fromTranslate(-deviceRect.x(), -deviceRect.y());
+    const CoverageMask& mask = cutMask(path, toLayer, deviceRect.size());
+    const std::vector<std::uint32_t> kept = mask.keep(target, deviceRect.topLeft());
+    painter.save();
+    const QTransform world = painter.worldTransform();
+    painter.setWorldTransform(fromDevice * world);  // device pixels, for an exact clip
+    painter.setClipRect(deviceRect, Qt::IntersectClip);
+    painter.setWorldTransform(world);
+    paintChildren(painter);
+    painter.restore();
+    mask.restore(target, deviceRect.topLeft(), kept);
+    return true;
+  }
+
   mutable std::optional<CoverageMask> mask_;
 };
 

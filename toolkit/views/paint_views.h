@@ -243,6 +243,13 @@ class CoverageMask final {
   // Scales each pixel of `layer` (ARGB32 premultiplied, of the mask's size)
   // by its coverage.
   void apply(QImage& layer) const;
+  // For cutting in place what was painted straight onto `target` (ARGB32
+  // premultiplied or RGB32) with the mask's top-left at `at`: `keep` takes the pixels
+  // the shape does not fully cover before the paint, `restore` then mixes
+  // each back by its coverage, so there the paint shows only as far as the
+  // shape covers it. Pixels beyond the target are left out.
+  std::vector<std::uint32_t> keep(const QImage& target, QPoint at) const;
+  void restore(QImage& target, QPoint at, const std::vector<std::uint32_t>& kept) const;
 
  private:
   struct Run {
@@ -250,6 +257,9 @@ class CoverageMask final {
     int x{0};
     std::vector<std::uint8_t> coverage;
   };
+  // Calls `visit(pixel, coverage)` for each run pixel that lies in `target`.
+  template <typename Visit>
+  void forEachWithin(const QImage& target, QPoint at, Visit visit) const;
   QPainterPath path_;
   QTransform toLayer_;
   QSize size_;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "channels/window_keys.h"
 #include "toolkit/channels/method_channel.h"
 #include "ui/ui_messenger.h"
 
@@ -46,11 +47,11 @@ void handleScreenChange(const tk::Value& arguments, const tk::MethodResult& resu
 }
 
 void handleHostCall(const tk::MethodCall& call, const tk::MethodResult& result) {
-  if (call.method == "outsideClick") {
+  if (call.method == window::kOutsideClickMethod) {
     const auto callback = state().outsideClick;
     if (callback) callback();
     result.success();
-  } else if (call.method == "screenParametersChanged") {
+  } else if (call.method == window::kScreenParametersChangedMethod) {
     handleScreenChange(call.arguments, result);
   } else {
     result.success();
@@ -61,7 +62,7 @@ void handleHostCall(const tk::MethodCall& call, const tk::MethodResult& result) 
 
 tk::Future<NotchGeometry> OrbelWindowChannel::notchGeometry() {
   tk::Promise<NotchGeometry> promise;
-  channel().invokeMethod("notchGeometry").then([promise](const tk::Result<tk::Value>& reply) {
+  channel().invokeMethod(std::string(window::kNotchGeometryMethod)).then([promise](const tk::Result<tk::Value>& reply) {
     if (!reply.ok()) {
       promise.fail(reply.error());
       return;
@@ -77,21 +78,21 @@ tk::Future<NotchGeometry> OrbelWindowChannel::notchGeometry() {
 }
 
 tk::Future<void> OrbelWindowChannel::setInteractive(bool interactive) {
-  return withoutValue(channel().invokeMethod("setInteractive", tk::Value(interactive)));
+  return withoutValue(channel().invokeMethod(std::string(window::kSetInteractiveMethod), tk::Value(interactive)));
 }
 
 tk::Future<void> OrbelWindowChannel::animateToFrame(double x, double y, double width, double height,
                                                     tk::Duration duration, const tk::Cubic& curve) {
   const auto wholeMs = std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
   const tk::Value frame = tk::mapOf({
-      {"x", x},
-      {"y", y},
-      {"width", width},
-      {"height", height},
-      {"durationMs", static_cast<double>(wholeMs)},
-      {"curve", tk::ValueList{curve.x1(), curve.y1(), curve.x2(), curve.y2()}},
+      {std::string(window::kX), x},
+      {std::string(window::kY), y},
+      {std::string(window::kWidth), width},
+      {std::string(window::kHeight), height},
+      {std::string(window::kDurationMs), static_cast<double>(wholeMs)},
+      {std::string(window::kCurve), tk::ValueList{curve.x1(), curve.y1(), curve.x2(), curve.y2()}},
   });
-  return withoutValue(channel().invokeMethod("animateToFrame", frame));
+  return withoutValue(channel().invokeMethod(std::string(window::kAnimateToFrameMethod), frame));
 }
 
 void OrbelWindowChannel::ensureDispatcherInstalled() {

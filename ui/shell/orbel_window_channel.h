@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "channels/window_keys.h"
 #include "toolkit/motion/curves.h"
 #include "toolkit/foundation/future.h"
 #include "toolkit/scheduling/scheduler.h"
@@ -16,7 +17,7 @@ namespace ui {
 // loop-thread only.
 class OrbelWindowChannel final {
  public:
-  static constexpr const char* kChannelName = "marovell/window";
+  static constexpr const char* kChannelName = window::kChannel.data();
 
   using OutsideClickCallback = std::function<void()>;
   using ScreenChangedCallback = std::function<void(const NotchGeometry&)>;

@@ -2,13 +2,17 @@
 
 #include <cmath>
 #include <optional>
+#include <string>
+#include <string_view>
+
+#include "channels/window_keys.h"
 
 namespace ui {
 namespace {
 
 constexpr double kGapPoints = 2.0;
 
-std::optional<double> numberAt(const tk::Value& map, const char* key) {
+std::optional<double> numberAt(const tk::Value& map, std::string_view key) {
   const tk::Value* value = map.find(key);
   return value ? value->toDouble() : std::nullopt;
 }
@@ -16,14 +20,14 @@ std::optional<double> numberAt(const tk::Value& map, const char* key) {
 }  // namespace
 
 tk::Result<NotchGeometry> NotchGeometry::fromMap(const tk::Value& map) {
-  const auto screenWidth = numberAt(map, "screenWidth");
-  const auto screenHeight = numberAt(map, "screenHeight");
-  const auto safeAreaTop = numberAt(map, "safeAreaTop");
-  const auto menuBarHeight = numberAt(map, "menuBarHeight");
-  const auto backingScaleFactor = numberAt(map, "backingScaleFactor");
+  const auto screenWidth = numberAt(map, window::kScreenWidth);
+  const auto screenHeight = numberAt(map, window::kScreenHeight);
+  const auto safeAreaTop = numberAt(map, window::kSafeAreaTop);
+  const auto menuBarHeight = numberAt(map, window::kMenuBarHeight);
+  const auto backingScaleFactor = numberAt(map, window::kBackingScaleFactor);
   if (!screenWidth || !screenHeight || !safeAreaTop || !menuBarHeight || !backingScaleFactor) {
     return tk::Error::platform(
-        "bad_args", "Expected screenWidth, screenHeight, safeAreaTop, menuBarHeight, backingScaleFactor");
+        std::string(window::kBadArgsCode), "Expected screenWidth, screenHeight, safeAreaTop, menuBarHeight, backingScaleFactor");
   }
   return NotchGeometry{*screenWidth, *safeAreaTop, *menuBarHeight, *backingScaleFactor};
 }

@@ -33,7 +33,8 @@ ShellCore::ShellCore(ShellLifecycleDelegate& delegate, tk::Scheduler& scheduler)
                  ShellDashboard::Hooks{.calls = [this]() -> CallPillController& { return calls(); },
                                        .refreshStandalone = [this] { refreshStandalone(); },
                                        .touchStandalone = [this] { touchStandalone(); }},
-                 scheduler) {}
+                 scheduler),
+      status_(stack_, scheduler, [this](const ShellStatus::DashboardChange& change) { updateDashboard(change); }) {}
 
 ShellCore::~ShellCore() { dispose(); }
 
@@ -102,16 +103,22 @@ void ShellCore::subscribeStreams() {
   // weather, downloads, calamity alerts, shelf, screenshot. The streams
   // before the calls go above the calls, the rest below the simulator.
   lockCard_.start();
-  nowPlayingEvents_ = NowPlayingProvider::updates().listen([this](const std::optional<NowPlayingSnapshot>& snapshot) {
+  streams_.push_back(NowPlayingProvider::updates().listen([this](const std::optional<NowPlayingSnapshot>& snapshot) {
     nowPlaying_ = snapshot;
     lockCard_.nowPlaying(snapshot);
     refreshDashboardTasks();
-  });
-  audioRouteEvents_ = AudioRouteProvider::updates().listen([this](const std::optional<AudioRouteSnapshot>& route) {
+  }));
+  streams_.push_back(AudioRouteProvider::updates().listen([this](const std::optional<AudioRouteSnapshot>& route) {
     audioRoute_ = route;
     lockCard_.audioRoute(route);
     refreshDashboardTasks();
-  });
+  }));
+  streams_.push_back(
+      BatteryProvider::updates().listen([this](const BatterySnapshot& battery) { status_.handleBattery(battery); }));
+  streams_.push_back(BluetoothBatteryProvider::updates().listen(
+      [this](const std::vector<BluetoothDeviceBattery>& devices) { status_.handleBluetoothBatteries(devices); }));
+  streams_.push_back(BluetoothClassicProvider::updates().listen(
+      [this](const BluetoothClassicEvent& event) { status_.handleBluetoothClassic(event); }));
 
   // Calls: the dashboard's task refresh becomes the controller's change callback.
   CallPillController& controller = calls();
@@ -127,22 +134,30 @@ void ShellCore::subscribeStreams() {
       },
       [this](bool expanded) { lifecycle_.simulateView(expanded); });
 
-  microphoneEvents_ = MicrophoneActivityProvider::updates().listen(
-      [this](const bool& inUse) { privacy_.microphone().handle(inUse); });
-  cameraEvents_ = CameraActivityProvider::updates().listen([this](const bool& inUse) { privacy_.camera().handle(inUse); });
-  screenCaptureEvents_ = ScreenCaptureActivityProvider::updates().listen([this](const bool& inUse) {
+  streams_.push_back(MicrophoneActivityProvider::updates().listen(
+      [this](const bool& inUse) { privacy_.microphone().handle(inUse); }));
+  streams_.push_back(
+      CameraActivityProvider::updates().listen([this](const bool& inUse) { privacy_.camera().handle(inUse); }));
+  streams_.push_back(ScreenCaptureActivityProvider::updates().listen([this](const bool& inUse) {
     privacy_.screenCapture().handle(inUse);
     // A recording may end in a screenshot file: the catcher looks at once.
     if (inUse) ScreenshotControl::lookForNew();
-  });
-  clockEvents_ = ClockAwarenessProvider::updates().listen([this](const ClockAwarenessSnapshot& snapshot) {
+  }));
+  streams_.push_back(ClockAwarenessProvider::updates().listen([this](const ClockAwarenessSnapshot& snapshot) {
     clock_ = snapshot;
+    status_.handleClock(snapshot);
     refreshDashboardTasks();
-  });
-  downloadEvents_ = DownloadProvider::updates().listen([this](const DownloadEvent& event) { handleDownload(event); });
-  shelfEvents_ = ShelfProvider::updates().listen([this](const ShelfSnapshot& shelf) { files_.handleShelf(shelf); });
-  screenshotEvents_ = ScreenshotProvider::updates().listen(
-      [this](const ScreenshotSnapshot& screenshot) { files_.handleScreenshot(screenshot); });
+  }));
+  streams_.push_back(
+      WiFiConnectionProvider::updates().listen([this](const WiFiConnectionEvent& event) { status_.handleWiFi(event); }));
+  streams_.push_back(
+      WeatherProvider::updates().listen([this](const WeatherSnapshot& weather) { status_.handleWeather(weather); }));
+  streams_.push_back(DownloadProvider::updates().listen([this](const DownloadEvent& event) { handleDownload(event); }));
+  streams_.push_back(
+      CalamityAlertProvider::updates().listen([this](const CalamityAlert& alert) { status_.handleCalamity(alert); }));
+  streams_.push_back(ShelfProvider::updates().listen([this](const ShelfSnapshot& shelf) { files_.handleShelf(shelf); }));
+  streams_.push_back(ScreenshotProvider::updates().listen(
+      [this](const ScreenshotSnapshot& screenshot) { files_.handleScreenshot(screenshot); }));
 }
 
 void ShellCore::onStackChanged() {
@@ -353,16 +368,9 @@ void ShellCore::dispose() {
   geometryRetry_.cancel();
   lifecycle_.dispose();
   dashboard_.dispose();
-  nowPlayingEvents_.cancel();
-  audioRouteEvents_.cancel();
   files_.dispose();
-  microphoneEvents_.cancel();
-  cameraEvents_.cancel();
-  screenCaptureEvents_.cancel();
-  clockEvents_.cancel();
-  downloadEvents_.cancel();
-  shelfEvents_.cancel();
-  screenshotEvents_.cancel();
+  status_.dispose();
+  for (tk::Subscription& stream : streams_) stream.cancel();
   lockCard_.dispose();
   standalone_.dispose();
 }

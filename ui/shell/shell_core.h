@@ -24,6 +24,7 @@
 #include "ui/shell/shell_lifecycle.h"
 #include "ui/shell/shell_privacy.h"
 #include "ui/shell/shell_standalone.h"
+#include "ui/shell/shell_status.h"
 
 namespace ui {
 
@@ -160,21 +161,16 @@ class ShellCore final : private ShellLifecycleDelegate {
   std::optional<AudioRouteSnapshot> audioRoute_;
   std::optional<ClockAwarenessSnapshot> clock_;
   std::vector<DownloadTransfer> transfers_;
-  tk::Subscription nowPlayingEvents_;
-  tk::Subscription audioRouteEvents_;
-  tk::Subscription microphoneEvents_;
-  tk::Subscription cameraEvents_;
-  tk::Subscription screenCaptureEvents_;
-  tk::Subscription clockEvents_;
-  tk::Subscription downloadEvents_;
-  tk::Subscription shelfEvents_;
-  tk::Subscription screenshotEvents_;
+  // Every stream but the calls', in the order they were subscribed.
+  std::vector<tk::Subscription> streams_;
   tk::Timer geometryRetry_;
   tk::Duration nextGeometryRetry_{kFirstGeometryRetry};
   bool started_{false};
   bool subscribed_{false};
   bool disposed_{false};
   ShellDashboard dashboard_;
+  // The status and clock alerts and what they remember.
+  ShellStatus status_;
   tk::LifeGuard alive_;
 };
 

@@ -126,5 +126,24 @@ TEST_F(RootViewWidgetTest, AReplacedRootNoLongerHearsInputAndNoRootShowsNothing)
   EXPECT_TRUE(redAt(20));
 }
 
+// A widget inside a window paints at its place in the window's image: a
+// rounded clip cut where it lands keeps the window's own pixels around it.
+TEST_F(RootViewWidgetTest, ARoundedClipLandsWhereTheWidgetSitsInItsWindow) {
+  window_.setStyleSheet("background: white");
+  root_->setView(make<ClipRRect>(BorderRadius::all(12), make<ColoredBox>(QColor(Qt::blue))));
+  widget_->move(30, 20);
+  pump();
+  const QImage image = window_.grab().toImage();
+  auto at = [&](double x, double y) {
+    const double dpr = image.devicePixelRatio();
+    return image.pixelColor(int(x * dpr), int(y * dpr));
+  };
+  EXPECT_EQ(at(30 + 50, 20 + 20), QColor(Qt::blue)) << "the middle";
+  EXPECT_EQ(at(30 + 1, 20 + 1), QColor(Qt::white)) << "a cut corner";
+  EXPECT_EQ(at(30 + 99, 20 + 39), QColor(Qt::white)) << "the opposite corner";
+  EXPECT_EQ(at(30 + 50, 20 + 1), QColor(Qt::blue)) << "the top edge";
+  EXPECT_EQ(at(28, 20 + 20), QColor(Qt::white)) << "left of the widget";
+}
+
 }  // namespace
 }  // namespace tk

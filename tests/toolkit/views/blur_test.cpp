@@ -52,6 +52,19 @@ TEST_P(StrokePathTest, PaintsWhatQtsStrokePaints) {
   EXPECT_LE(largestDifference(actual, expected), 2);
 }
 
+// The layer behind translucent strokes is kept from call to call: a short
+// stroke after a long one must show nothing of the long one.
+TEST(StrokePathLayerTest, AShortStrokeAfterALongOneShowsOnlyItself) {
+  const QPen pen(QColor(255, 255, 255, 158), 5, Qt::SolidLine, Qt::RoundCap);
+  paintOn(2, {}, [&](QPainter& p) { tk::strokePath(p, arcAndLine(), pen); });
+  QPainterPath shortLine;
+  shortLine.moveTo(30, 20);
+  shortLine.lineTo(50, 25);
+  const QImage expected = paintOn(2, {0.5, 0}, [&](QPainter& p) { p.strokePath(shortLine, pen); });
+  const QImage actual = paintOn(2, {0.5, 0}, [&](QPainter& p) { tk::strokePath(p, shortLine, pen); });
+  EXPECT_LE(largestDifference(actual, expected), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Pens, StrokePathTest,
     testing::Values(StrokeCase{"translucentRound", QPen(QColor(255, 255, 255, 158), 5, Qt::SolidLine, Qt::RoundCap), 1, {}},

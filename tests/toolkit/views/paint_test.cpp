@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "toolkit/views/blur.h"
@@ -70,6 +71,97 @@ TEST(PaintTest, ClipRRectCutsTheCornersOfItsChild) {
   }
   EXPECT_TRUE(partial);
 }
+
+// Fills a translucent square reaching 6 beyond each edge of its box.
+class Overhang final : public tk::CustomPainter {
+ public:
+  void paint(QPainter& painter, QSizeF size) const override {
+    painter.fillRect(QRectF(QPointF(-6, -6), size + QSizeF(12, 12)), QColor(0, 0, 255, 160));
+  }
+};
+
+// The largest difference of any channel of any premultiplied pixel: nearly
+// transparent pixels differ wildly once unpremultiplied.
+int largestPremultipliedDifference(const QImage& a, const QImage& b) {
+  if (a.size() != b.size() || a.format() != b.format()) return 256;
+  int largest = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+    const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+    for (int x = 0; x < a.width(); ++x)
+      largest = std::max({largest, std::abs(qRed(p[x]) - qRed(q[x])), std::abs(qGreen(p[x]) - qGreen(q[x])),
+                          std::abs(qBlue(p[x]) - qBlue(q[x])), std::abs(qAlpha(p[x]) - qAlpha(q[x]))});
+  }
+  return largest;
+}
+
+struct CutCase {
+  const char* name;
+  double ratio;
+  QPointF at;  // the clipped box's top-left
+  QColor background;
+  bool overhang;  // a child that paints beyond the box, else a box of translucent white
+};
+
+class ClipRRectCutTest : public testing::TestWithParam<CutCase> {};
+
+// Painting onto an image, the clip cuts the child where it lands; that must
+// give what cutting a layer of the child with the outline's coverage gives.
+TEST_P(ClipRRectCutTest, GivesWhatAMaskedLayerGives) {
+  const CutCase& c = GetParam();
+  const QSizeF canvasSize(100, 70), box(60, 40);
+  const tk::BorderRadius radius = tk::BorderRadius::all(14);
+  auto child = [&]() -> tk::ViewPtr {
+    if (c.overhang) return make<tk::CustomPaint>(std::make_shared<Overhang>());
+    return make<tk::ColoredBox>(QColor(255, 255, 255, 200));
+  };
+  auto placed = [&](tk::ViewPtr view) -> tk::ViewPtr {
+    return make<tk::Stack>(V{std::make_shared<tk::Positioned>(
+        tk::Positioned::Edges{.left = c.at.x(), .top = c.at.y(), .width = box.width(), .height = box.height()},
+        std::move(view))});
+  };
+  tk::ViewTester clipped;
+  clipped.pumpView(placed(make<tk::ClipRRect>(radius, child())), canvasSize);
+  tk::ViewTester bare;
+  bare.pumpView(placed(child()), canvasSize);
+  auto canvas = [&] {
+    QImage image((canvasSize * c.ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(c.ratio);
+    image.fill(c.background);
+    return image;
+  };
+
+  QImage actual = canvas();
+  {
+    QPainter painter(&actual);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    clipped.root().paint(painter);
+  }
+  QImage expected = canvas();
+  {
+    QPainter painter(&expected);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QRectF place(c.at, box);
+    const QPainterPath outline = radius.toPath(place);
+    tk::paintLayer(
+        painter, place, [&](QPainter& p) { bare.root().paint(p); }, {},
+        [&](QImage& layer, const QTransform& toLayer) { tk::CoverageMask(outline, toLayer, layer.size()).apply(layer); });
+  }
+  EXPECT_LE(largestPremultipliedDifference(actual, expected), 2);
+  // The corners show the background, the middle the child.
+  const QPointF corner = c.at + QPointF(box.width() - 1, 1);
+  EXPECT_EQ(tk::ViewTester::colorAt(actual, corner), tk::ViewTester::colorAt(canvas(), {0, 0}));
+  EXPECT_NE(tk::ViewTester::colorAt(actual, c.at + QPointF(30, 20)), tk::ViewTester::colorAt(canvas(), {0, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, ClipRRectCutTest,
+    testing::Values(CutCase{"overTransparent", 2, {10, 10}, Qt::transparent, false},
+                    CutCase{"overOpaqueAtFractions", 2, {10.25, 7.75}, QColor(200, 30, 30), false},
+                    CutCase{"overhangOverTranslucent", 1.5, {12.5, 9.3}, QColor(20, 120, 40, 128), true},
+                    CutCase{"overhangPastTheImage", 2, {-10, 40}, QColor(200, 200, 30), true},
+                    CutCase{"overhangAtOne", 1, {20, 10}, QColor(0, 0, 0), true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PaintTest, TextIsDrawnWhereItIsLaidOut) {
   tk::ViewTester tester;
