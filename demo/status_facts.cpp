@@ -71,6 +71,12 @@ void addStatusFacts(WorldScript& script, World& world) {
               "the forecast is clear; the quake feed lists an M6.0 quake at Osaka, too far to matter; the disaster "
               "list holds a Green storm, too weak to matter",
               [&world] { serveFeeds(world); }});
+  // Before location access: the Wi-Fi source starts with it, and its first
+  // report, which raises no alert, then already names the network.
+  script.add({rest, "the machine is on the Wi-Fi network \"Office\"", [&world] {
+                world.wifiClient.setHasInterface(true);
+                world.wifiClient.setNetwork("Office");
+              }});
   script.add({rest, "location access is granted and the machine is in Tokyo", [&world] {
                 world.locationServices.setAutomaticPlacemarks(
                     std::vector<platform::Placemark>{platform::SimulatedLocationServices::town("Tokyo")});
@@ -81,10 +87,6 @@ void addStatusFacts(WorldScript& script, World& world) {
                 world.bluetoothLE.setPoweredOn(true);
                 world.bluetoothLE.addAccessory({{kTrackpad, "Magic Trackpad"}, {80}});
                 world.bluetoothClassic.addPaired({kHeadset, "Travel Headset", false});
-              }});
-  script.add({rest, "the machine is on the Wi-Fi network \"Office\"", [&world] {
-                world.wifiClient.setHasInterface(true);
-                world.wifiClient.setNetwork("Office");
               }});
 
   const tk::Duration alerts = tour::kAlerts;

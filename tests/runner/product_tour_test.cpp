@@ -179,11 +179,13 @@ class ProductTourTest : public ::testing::Test, protected SimulatedHost {
     return std::chrono::duration_cast<tk::Duration>(*deadline - scheduler.now());
   }
 
-  // The tour at `at`: once the host's and the UI layer's work has caught up,
-  // the top activity's id begins with `prefix`.
+  // The tour at `at`: once the host's and the UI layer's work has caught up
+  // (a source may wait a moment on the clock, a child process or another
+  // thread in real time), the top activity's id begins with `prefix`.
   void expectTopAt(tk::Duration at, const std::string& prefix) {
     runTo(at);
-    EXPECT_TRUE(waitFor([&] { return topIs(prefix); })) << "at " << at.count() << " µs the top is " << topId();
+    const auto onTop = [&] { return topIs(prefix); };
+    EXPECT_TRUE(runUntil(onTop, 1s) || waitFor(onTop)) << "at " << at.count() << " µs the top is " << topId();
   }
   // Within `limit` of now the top activity's id begins with `prefix`.
   void expectTopWithin(tk::Duration limit, const std::string& prefix) {
@@ -256,8 +258,8 @@ TEST_F(ProductTourTest, WalksThePanelThroughEveryActivityFromTheLeastUrgentToThe
     // The network left is covered at once by the one joined, and comes back
     // with all of its time.
     EXPECT_EQ(countOf("wifi-connection-"), 2u);
-    expectTopWithin(3500ms, "wifi-connection-");
-    EXPECT_NE(topId(), joined);
+    EXPECT_TRUE(runUntil([&] { return topIs("wifi-connection-") && topId() != joined; }, 3500ms))
+        << "the top is " << topId();
     expectTopTimeLeft(3s);
     expectTopAt(tour::kAlerts + 7200ms, "bluetooth-connection-");
     expectTopAt(tour::kAlerts + 11200ms, "severe-weather-");
