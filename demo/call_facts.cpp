@@ -9,7 +9,6 @@ namespace demo {
 namespace {
 
 constexpr platform::AudioObjectId kConferenceAudio = 302;
-constexpr std::int32_t kConferencePid = 4303;
 constexpr const char* kConferenceApp = "us.zoom.xos";
 constexpr const char* kConferenceAppPath = "/Applications/zoom.us.app";
 
@@ -43,16 +42,16 @@ void addCallFacts(WorldScript& script, World& world) {
   const tk::Duration start = tour::kCall;
   script.add({start, "a conferencing app joins \"Design review\" and starts using the microphone", [&world] {
                 world.accessibility.setTrusted(true);
-                world.runningApplications.addRunning({kConferencePid, kConferenceApp, "zoom.us"});
+                world.runningApplications.addRunning({kConferencingAppPid, kConferenceApp, "zoom.us"});
                 world.runningApplications.setInstalled(kConferenceApp, kConferenceAppPath);
                 QImage icon(64, 64, QImage::Format_ARGB32);
                 icon.fill(QColor(0x2D, 0x8C, 0xFF));
                 world.runningApplications.setFileIcon(kConferenceAppPath, icon);
-                const auto app = world.accessibility.addApplication(kConferencePid);
+                const auto app = world.accessibility.addApplication(kConferencingAppPid);
                 world.accessibility.addWindow(app, "Zoom Meeting - Design review");
                 setMicrophoneInUse(world, true);
                 world.coreAudio.addProcess({.object = kConferenceAudio,
-                                            .pid = kConferencePid,
+                                            .pid = kConferencingAppPid,
                                             .bundleId = kConferenceApp,
                                             .runningInput = true,
                                             .runningOutput = true});
@@ -65,7 +64,7 @@ void addCallFacts(WorldScript& script, World& world) {
               [&world] { world.tapPanel(QPointF(6 + 271 + 32.2, 6 + 92.45 + 12.15)); }});
   script.add({start + tk::seconds(7), "", nullptr, [&world] {
                 const auto activated = world.runningApplications.activations();
-                return std::find(activated.begin(), activated.end(), kConferencePid) != activated.end()
+                return std::find(activated.begin(), activated.end(), kConferencingAppPid) != activated.end()
                            ? std::string("the conferencing app came to the front")
                            : std::string("the conferencing app was not activated");
               }});

@@ -26,24 +26,22 @@ double seconds(tk::Duration d) { return std::chrono::duration<double>(d).count()
 
 }  // namespace
 
+void setUpClockWorld(World& world) {
+  world.accessibility.setTrusted(true);
+  world.runningApplications.setInstalled(std::string(ClockApp::kBundleIdentifier), std::string(ClockApp::kPath));
+  world.runningApplications.addRunning({kClockPid, std::string(ClockApp::kBundleIdentifier), "Clock"});
+  world.runningApplications.addRunning(
+      {kNotificationCenterPid, std::string(ClockApp::kNotificationCenterBundleIdentifier), "Notification Center"});
+  world.clockApp.openWindow(kClockPid, ClockApp::kStopwatchTab);
+  world.clockApp.setAlarms({kWakeUp, kLightsOut});
+}
+
 void addClockFacts(WorldScript& script, World& world) {
-  script.add({tour::kDashboardAtRest + tk::seconds(1),
-              "the Clock app runs and has finished launching, showing its Stopwatch tab, with alarms at 7:30 "
-              "(enabled) and 22:00 (disabled); Notification Center runs; Marovell is trusted for Accessibility",
-              [&world] {
-                world.accessibility.setTrusted(true);
-                world.runningApplications.setInstalled(std::string(ClockApp::kBundleIdentifier),
-                                                       std::string(ClockApp::kPath));
-                world.runningApplications.addRunning({kClockPid, std::string(ClockApp::kBundleIdentifier), "Clock"});
-                world.runningApplications.addRunning(
-                    {kNotificationCenterPid, std::string(ClockApp::kNotificationCenterBundleIdentifier),
-                     "Notification Center"});
-                world.clockApp.openWindow(kClockPid, ClockApp::kStopwatchTab);
-                world.clockApp.setAlarms({kWakeUp, kLightsOut});
-              }});
-  // "Tea" runs until the screenshot stage, where it rings.
-  const double teaSeconds = seconds(tour::kTimerRings - tour::kClockSlot);
-  script.add({tour::kClockSlot, "the user starts a timer \"Tea\" for 1 min 50 s in the Clock app", [&world, teaSeconds] {
+  // "Tea" runs until the screenshot stage, where it rings. In this world the
+  // tone sounds as the timer's last second begins, so the ringing card finds
+  // the timer, and its name, among the running ones.
+  const double teaSeconds = seconds(tour::kTimerRings - tour::kClockSlot + tk::seconds(1));
+  script.add({tour::kClockSlot, "the user starts a timer \"Tea\" for 1 min 51 s in the Clock app", [&world, teaSeconds] {
                 world.clockApp.setTimers({{"tea", "Tea", teaSeconds, world.clockApp.nowSeconds() + teaSeconds, 0}});
               }});
   script.add({tour::kClockSlot + tk::seconds(6),
@@ -60,9 +58,8 @@ void addClockFacts(WorldScript& script, World& world) {
                 world.clockApp.setAlarms({kWakeUp, kLightsOut, *gym});
               }});
   script.add({tour::kTimerRings,
-              "the timer \"Tea\" fires: it leaves the store, its tone plays and Notification Center shows its banner",
+              "the timer \"Tea\" enters its last second: its tone plays and Notification Center shows its banner",
               [&world] {
-                world.clockApp.setTimers({});
                 world.clockApp.logTone(ClockApp::Tone::timer, true);
                 world.clockApp.showRingingBanner(kNotificationCenterPid, ClockApp::Tone::timer, "Timer: Tea");
               }});
@@ -74,8 +71,9 @@ void addClockFacts(WorldScript& script, World& world) {
                            : std::string("the ringing timer shows no Dismiss button");
               }});
   script.add({tour::kCall + tk::seconds(22), "", nullptr, [&world] {
-                return world.clockApp.isBannerShown() ? std::string("the Clock app's timer is still ringing")
-                                                      : std::string("the Clock app's timer stopped ringing");
+                if (world.clockApp.isBannerShown()) return std::string("the Clock app's timer is still ringing");
+                world.clockApp.setTimers({});
+                return std::string("the Clock app's timer stopped ringing, and the app clears it");
               }});
   script.add({tour::kAlarmRings,
               "the alarm \"Wake up\" rings: its tone plays and Notification Center shows its banner", [&world] {

@@ -144,6 +144,7 @@ int main(int argc, char** argv) {
     };
   }
   demo::setUpNowPlayingWorld(world);
+  demo::setUpClockWorld(world);
   demo::setUpFileSourcesWorld(world);
   demo::addAllFacts(script, world);
   script.start();

@@ -97,6 +97,8 @@ inline constexpr tk::Duration kEnd = tk::seconds(234);
 
 // The built-in microphone: the default input device from the start.
 inline constexpr platform::AudioObjectId kBuiltInMicrophone = 43;
+// The process of the conferencing app that joins a meeting.
+inline constexpr std::int32_t kConferencingAppPid = 4303;
 
 // What the world can act on: the host and the simulated modules behind it.
 // Each source adds its simulated module here and its facts below.
@@ -183,10 +185,13 @@ void addNowPlayingFacts(WorldScript& script, World& world);
 // meeting (microphone on, the meeting's name in its window title); the user
 // opens the call and presses Open; the meeting ends.
 void addCallFacts(WorldScript& script, World& world);
-// The Clock app runs with two alarms; the timer "Tea" and then the stopwatch
-// start; the user sets an alarm hours away. "Tea" rings over the screenshot,
-// and the user dismisses it after the call; later an alarm rings and stops;
-// at the end the user switches the new alarm off.
+// The Clock app runs, showing its Stopwatch tab, with two alarms; Notification
+// Center runs; the program is trusted for Accessibility.
+void setUpClockWorld(World& world);
+// The timer "Tea" and then the stopwatch start; the user sets an alarm hours
+// away. "Tea" rings over the screenshot, and the user dismisses it after the
+// call; later an alarm rings and stops; at the end the user switches the new
+// alarm off.
 void addClockFacts(WorldScript& script, World& world);
 // The battery on battery power, the machine in Tokyo with a clear sky, on
 // the Wi-Fi network "Office", a trackpad and a paired headset; then the alerts:

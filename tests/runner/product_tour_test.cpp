@@ -36,8 +36,6 @@ using namespace std::chrono_literals;
 using ui::ActivityPriority;
 namespace tour = demo::tour;
 
-constexpr std::int32_t kConferencePid = 4303;
-
 class ProductTourTest : public ::testing::Test, protected SimulatedHost {
  protected:
   ProductTourTest() {
@@ -80,6 +78,7 @@ class ProductTourTest : public ::testing::Test, protected SimulatedHost {
                                                         return panel.simulateDragOutDroppedOnPanel();
                                                       }});
     demo::setUpNowPlayingWorld(*world);
+    demo::setUpClockWorld(*world);
     demo::setUpFileSourcesWorld(*world);
     demo::addAllFacts(script, *world);
     EXPECT_TRUE(waitFor([this] { return shell && shell->isSubscribed(); })) << "the shell's start-up";
@@ -200,6 +199,13 @@ class ProductTourTest : public ::testing::Test, protected SimulatedHost {
     EXPECT_LE(*left, expected);
     EXPECT_GT(*left, expected - 100ms);
   }
+  // What the panel tells a screen reader now, its labels joined by " | ".
+  std::string panelSays() const {
+    QStringList labels;
+    for (const tk::SemanticsNode& node : root->semantics())
+      if (!node.isText) labels.push_back(node.label);
+    return labels.join(" | ").toStdString();
+  }
   bool dotShown(std::size_t source) const { return shell->privacy().dotSources().at(source).dot->value() > 0.99; }
 
   demo::DemoPlayer player{scheduler, logger};
@@ -301,6 +307,8 @@ TEST_F(ProductTourTest, WalksThePanelThroughEveryActivityFromTheLeastUrgentToThe
     expectTopAt(tour::kScreenshot + 500ms, ui::kScreenshotActivityId);
     EXPECT_EQ(topLifetime(), std::optional<tk::Duration>(5s)) << "5 s while the shelf holds an item";
     expectTopAt(tour::kTimerRings + 100ms, "timer-ringing");
+    EXPECT_TRUE(runUntil([&] { return panelSays().find("Tea done.") != std::string::npos; }, 500ms))
+        << "the panel says " << panelSays();
     screenshotLeft = shell->stack().remainingOf(ui::kScreenshotActivityId);
     ASSERT_TRUE(screenshotLeft);
   }
@@ -326,7 +334,7 @@ TEST_F(ProductTourTest, WalksThePanelThroughEveryActivityFromTheLeastUrgentToThe
     runTo(tour::kCall + 6s);
     EXPECT_TRUE(waitFor([&] {
       const auto activated = runningApps.activations();
-      return std::find(activated.begin(), activated.end(), kConferencePid) != activated.end();
+      return std::find(activated.begin(), activated.end(), demo::kConferencingAppPid) != activated.end();
     })) << "Open brings the conferencing app forward";
     expectTopWithin(2s, "timer-ringing");
 
@@ -356,6 +364,7 @@ TEST_F(ProductTourTest, WalksThePanelThroughEveryActivityFromTheLeastUrgentToThe
   {
     SCOPED_TRACE("the podcast plays while the screen is locked and unlocked");
     runTo(tour::kLockScreen + 10s);
+    EXPECT_TRUE(topIs(ui::kShelfActivityId)) << "the top is " << topId();
     LockCardModel& card = host->lockScreenCard().model();
     EXPECT_TRUE(waitFor([&] { return card.presented() && card.title().startsWith("Episode 112"); }))
         << "the lock card shows \"" << card.title().toStdString() << "\"";
