@@ -147,8 +147,9 @@ struct World {
   // is under way.
   std::function<bool()> dropDragOutOnPanel;
 
-  // The user's pointer on the panel: real mouse events sent to the panel's
-  // view controller, at points in the panel's own coordinates.
+  // The user's pointer on the panel, at points in the panel's own
+  // coordinates: real mouse events, delivered as `deliverPointer` says. A
+  // move while the button is held drags.
   void movePointer(QPointF at);
   void pressPointer(QPointF at);
   void releasePointer(QPointF at);
