@@ -170,6 +170,24 @@ TEST_F(DownloadTileTest, HoldBarStandsStillWhileHovered) {
   EXPECT_EQ(log_, (std::vector<std::string>{"hold", "release"}));
 }
 
+TEST_F(DownloadTileTest, AHoveredFinishedTileThatGoesFromUnderThePointerReleasesItsCountdown) {
+  // The tile leaves without the pointer leaving it (the card collapses under
+  // a banner, or the deck gives the tile a new identity): no exit arrives.
+  showTile(done("/tmp/archive.zip", 1536), TileSize::full);
+  tester_.hover({200, 50});
+  tester_.pumpView(tk::SizedBox::shrink(), {348, 124});
+  EXPECT_EQ(log_, (std::vector<std::string>{"hold", "release"}));
+
+  // One the pointer has left already releases nothing more.
+  tester_.exitWindow();
+  log_.clear();
+  showTile(done("/tmp/archive.zip", 1536), TileSize::full);
+  tester_.hover({200, 50});
+  tester_.exitWindow();
+  tester_.pumpView(tk::SizedBox::shrink(), {348, 124});
+  EXPECT_EQ(log_, (std::vector<std::string>{"hold", "release"}));
+}
+
 TEST_F(DownloadTileTest, OtherTasksGetEmptyBoxes) {
   const auto call = std::make_shared<CallTask>(tester_.scheduler().now(), CallEvent{.id = "c"});
   showTile(call, TileSize::secondary, 278);

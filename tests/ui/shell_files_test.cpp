@@ -7,6 +7,7 @@
 #include "channels/downloads_keys.h"
 #include "channels/screenshot_keys.h"
 #include "channels/shelf_keys.h"
+#include "tests/ui/activity_mount.h"
 #include "tests/ui/shell_core_fixture.h"
 #include "tests/ui/shell_host_events.h"
 #include "tests/ui/shell_view_fixture.h"
@@ -211,6 +212,29 @@ TEST_F(ShellFilesTest, NoRuleActsOnceDisposed) {
   scheduler_.advance(60s);
   EXPECT_TRUE(shell_->stack().entries().empty());
   EXPECT_EQ(clears(), 0);
+}
+
+TEST_F(ShellFilesTest, TheCardsCallbacksDoNothingOnceDisposed) {
+  send(host_.downloads, downloadFinished(true));
+  const Activity doneCard = *shell_->stack().top();
+  send(host_.shelf, shelfEmpty(shelf::kReasonDeleted));
+  const Activity shelfCard = *shell_->stack().top();
+  ASSERT_EQ(shelfCard.id, "shelf");
+  shell_->dispose();
+
+  // The finished download's card: its button touches the card and dismisses it.
+  tk::ViewTester tester(scheduler_);
+  pumpActivity(tester, doneCard, true);
+  ASSERT_TRUE(tester.tapSemantics("Show in Finder"));
+  // The shelf card that never showed an item ends itself after its first frame.
+  pumpActivity(tester, shelfCard, false);
+  tester.pump(1s);
+  tester.pumpView(tk::SizedBox::shrink(), kPillContentSize);
+
+  EXPECT_TRUE(shell_->stack().contains(doneCard.id));
+  EXPECT_TRUE(shell_->stack().contains("shelf"));
+  ASSERT_EQ(shell_->dashboard().data().tasks.size(), 1u);
+  EXPECT_EQ(shell_->dashboard().data().tasks.front()->id(), "download-done:0");
 }
 
 // The same rules on screen.

@@ -542,7 +542,12 @@ class DoneTileState final : public tk::State<DoneTile> {
     hold_->addListener([this] { setState(); });
     hold_->forward();
   }
-  void dispose() override { hold_->dispose(); }
+  void dispose() override {
+    // A tile that goes from under the pointer gets no exit: without this the
+    // shell would hold the finished download's removal for good.
+    if (hovered_) view().actions->hoverDone(*view().task, false);
+    hold_->dispose();
+  }
 
   tk::ViewPtr build(tk::BuildContext&) override {
     const auto& v = view();
@@ -606,6 +611,7 @@ class DoneTileState final : public tk::State<DoneTile> {
 
  private:
   void hover(bool hovering) {
+    hovered_ = hovering;
     if (hovering) {
       hold_->stop();
     } else if (hold_->value() < 1) {
@@ -622,6 +628,7 @@ class DoneTileState final : public tk::State<DoneTile> {
   }
 
   std::shared_ptr<tk::AnimationController> hold_;
+  bool hovered_{false};
 };
 
 std::unique_ptr<tk::StateBase> DoneTile::createState() const { return std::make_unique<DoneTileState>(); }
