@@ -153,7 +153,8 @@ void addFileSourceFacts(WorldScript& script, World& world) {
               }});
   script.add({dragBack + tk::milliseconds(500), "", nullptr, [&world] {
                 const bool dropped = world.dropDragOutOnPanel && world.dropDragOutOnPanel();
-                world.releasePointer(world.panelCentre());
+                // Letting go may itself have been the drop.
+                if (world.buttonHeld) world.releasePointer(world.panelCentre());
                 return dropped ? std::string("the user lets the screenshot go back on the panel")
                                : std::string("the user lets go, but no drag of the screenshot had begun");
               }});
