@@ -9,8 +9,15 @@ constexpr platform::AudioObjectId kSpeakers = 40;
 constexpr platform::AudioObjectId kHeadphones = 41;
 constexpr platform::AudioObjectId kLivingRoom = 42;
 constexpr platform::AudioObjectId kPlayerAudio = 300;
+constexpr platform::AudioObjectId kBrowserAudio = 301;
 constexpr platform::AudioObjectId kPodcastAudio = 303;
 constexpr std::int32_t kPlayerPid = 4101;
+constexpr std::int32_t kBrowserHelperPid = 4202;
+constexpr const char* kBrowser = "com.example.Browser";
+constexpr const char* kBrowserApp = "/Applications/Browser.app";
+constexpr const char* kBrowserHelper =
+    "/Applications/Browser.app/Contents/Frameworks/Engine.framework/Helpers/Browser Helper.app/Contents/MacOS/"
+    "Browser Helper";
 constexpr std::int32_t kPodcastPid = 4506;
 constexpr const char* kPodcasts = "com.apple.podcasts";
 constexpr const char* kPodcastsApp = "/System/Applications/Podcasts.app";
@@ -33,6 +40,12 @@ void setUpNowPlayingWorld(World& world) {
   world.runningApplications.addRunning({kPlayerPid, DemoPlayer::kBundleIdentifier, "Tunes"});
   world.runningApplications.setInstalled(DemoPlayer::kBundleIdentifier, DemoPlayer::kAppPath);
   world.coreAudio.addProcess({.object = kPlayerAudio, .pid = kPlayerPid, .bundleId = DemoPlayer::kBundleIdentifier});
+
+  world.processPaths.setPath(kBrowserHelperPid, kBrowserHelper);
+  world.bundleIdentifiers.setBundle(kBrowserApp, kBrowser);
+  world.runningApplications.addRunning({kBrowserHelperPid, kBrowser, "Browser"});
+  world.runningApplications.setInstalled(kBrowser, kBrowserApp);
+  world.coreAudio.addProcess({.object = kBrowserAudio, .pid = kBrowserHelperPid, .bundleId = kBrowser});
 }
 
 void addNowPlayingFacts(WorldScript& script, World& world) {
@@ -64,6 +77,9 @@ void addNowPlayingFacts(WorldScript& script, World& world) {
               }});
   script.add({start + tk::seconds(11), "the wireless headphones become the default output device",
               [&world] { world.coreAudio.setDefaultOutputDevice(kHeadphones); }});
+  // Sound from an app that never reported playing: the track stays shown.
+  script.add({start + tk::seconds(12), "a browser's helper process starts producing sound",
+              [&world] { world.coreAudio.setProcessRunning(kBrowserAudio, false, true); }});
 }
 
 void addMediaSessionFacts(WorldScript& script, World& world) {

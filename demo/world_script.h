@@ -176,11 +176,12 @@ struct World {
 
 // The host's own facts: presses on the desktop and on the panel.
 void addHostFacts(WorldScript& script, World& world);
-// The apps, the built-in speakers and microphone that are there from the start.
+// The apps (among them a browser, whose sound comes from a helper process),
+// the built-in speakers and microphone that are there from the start.
 void setUpNowPlayingWorld(World& world);
 // A track starts; the user opens its card, pauses it with Space and plays it
 // on with the play/pause key; the next track follows, headphones appear and
-// take over the sound.
+// take over the sound, and a browser's helper process starts producing sound.
 void addNowPlayingFacts(WorldScript& script, World& world);
 // Over the screenshot and the ringing timer, a conferencing app joins a
 // meeting (microphone on, the meeting's name in its window title); the user
