@@ -133,6 +133,11 @@ void addFileSourceFacts(WorldScript& script, World& world) {
   script.add({shelf + tk::seconds(4), "the pointer leaves the panel", [&world] { world.pointerLeavesPanel(); }});
   script.add({shelf + tk::seconds(5), "the user rests the pointer on the shelf again: it opens",
               [&world] { world.movePointer(world.panelCentre()); }});
+  script.add({shelf + tk::milliseconds(6500), "the user drops a sentence of text on the open shelf", [&world] {
+                QMimeData data;
+                data.setText(QStringLiteral("Meet at the harbour café at noon."));
+                dropOnPanel(world, data);
+              }});
   script.add({shelf + tk::seconds(7), "the pointer leaves the panel", [&world] { world.pointerLeavesPanel(); }});
 
   script.add({tour::kScreenshot, "a screenshot is saved on the desktop and the index reports it", [&world] {

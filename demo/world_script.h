@@ -214,7 +214,8 @@ void addMediaSessionFacts(WorldScript& script, World& world);
 void setUpFileSourcesWorld(World& world);
 // A browser download growing in Downloads that takes its final name when it
 // ends, beside a paused transfer; a file dropped on the panel, which the user
-// hovers at once (the shelf stays closed) and again (it opens); a screenshot
+// hovers at once (the shelf stays closed) and again (it opens), and a
+// sentence of text dropped on the open shelf; a screenshot
 // saved and reported by the index, which the user later drags back onto the
 // panel.
 void addFileSourceFacts(WorldScript& script, World& world);

@@ -299,6 +299,9 @@ TEST_F(ProductTourTest, WalksThePanelThroughEveryActivityFromTheLeastUrgentToThe
     EXPECT_FALSE(shell->lifecycle().isExpanded());
     runTo(tour::kShelf + 6s);
     EXPECT_TRUE(shell->lifecycle().isExpanded());
+    runTo(tour::kShelf + 6500ms);
+    EXPECT_TRUE(runUntil([&] { return panelSays().find("Meet at the harbour") != std::string::npos; }, 400ms))
+        << "the text dropped on the open shelf joins the file: the panel says " << panelSays();
   }
 
   std::optional<tk::Duration> screenshotLeft;
