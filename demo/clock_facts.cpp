@@ -49,6 +49,21 @@ void addClockFacts(WorldScript& script, World& world) {
                 const double now = world.clockApp.nowSeconds();
                 world.clockApp.setStopwatch(ClockApp::Stopwatch{"stopwatch", now - 95, 0, 0, {41.2, 38.7}});
               }});
+  // While the transfers run, a second timer makes more tasks than the
+  // dashboard shows at once, and it passes into its last minute among them;
+  // the user stops it long before it could take the clock slot from the
+  // stopwatch.
+  script.add({tour::kDownload + tk::seconds(1), "the user sets a timer \"Pasta\" for 1 min 5 s in the Clock app",
+              [&world] {
+                auto timers = world.clockApp.timers();
+                timers.push_back({"pasta", "Pasta", 65, world.clockApp.nowSeconds() + 65, 0});
+                world.clockApp.setTimers(timers);
+              }});
+  script.add({tour::kShelf + tk::seconds(10), "the user stops the timer \"Pasta\" in the Clock app", [&world] {
+                auto timers = world.clockApp.timers();
+                std::erase_if(timers, [](const ClockApp::Timer& timer) { return timer.id == "pasta"; });
+                world.clockApp.setTimers(timers);
+              }});
   // Hours away from the moment, so switching it off later reads as the
   // user's doing and not as the alarm going off by itself.
   auto gym = std::make_shared<ClockApp::Alarm>();

@@ -191,7 +191,9 @@ void addCallFacts(WorldScript& script, World& world);
 // Center runs; the program is trusted for Accessibility.
 void setUpClockWorld(World& world);
 // The timer "Tea" and then the stopwatch start; the user sets an alarm hours
-// away. "Tea" rings over the screenshot, and the user dismisses it after the
+// away; while the transfers run the user sets a second timer "Pasta", which
+// passes into its last minute, and stops it before the shelf's stage ends.
+// "Tea" rings over the screenshot, and the user dismisses it after the
 // call; later an alarm rings and stops; at the end the user switches the new
 // alarm off.
 void addClockFacts(WorldScript& script, World& world);

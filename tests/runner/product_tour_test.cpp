@@ -206,6 +206,8 @@ class ProductTourTest : public ::testing::Test, protected SimulatedHost {
       if (!node.isText) labels.push_back(node.label);
     return labels.join(" | ").toStdString();
   }
+  // The Clock timers the shell knows to be running.
+  std::size_t timerCount() const { return shell->clock() ? shell->clock()->timers.size() : 0u; }
   bool dotShown(std::size_t source) const { return shell->privacy().dotSources().at(source).dot->value() > 0.99; }
 
   demo::DemoPlayer player{scheduler, logger};
@@ -290,6 +292,8 @@ TEST_F(ProductTourTest, WalksThePanelThroughEveryActivityFromTheLeastUrgentToThe
   {
     SCOPED_TRACE("a download runs and finishes");
     expectTopAt(tour::kDownload + 500ms, "downloads");
+    runTo(tour::kDownload + 7s);
+    EXPECT_TRUE(waitFor([&] { return timerCount() == 2; })) << "\"Pasta\" runs beside \"Tea\"";
     expectTopAt(tour::kDownload + 9500ms, "download-complete-");
   }
   {
@@ -309,6 +313,7 @@ TEST_F(ProductTourTest, WalksThePanelThroughEveryActivityFromTheLeastUrgentToThe
     SCOPED_TRACE("a screenshot, then the timer rings over it");
     expectTopAt(tour::kScreenshot + 500ms, ui::kScreenshotActivityId);
     EXPECT_EQ(topLifetime(), std::optional<tk::Duration>(5s)) << "5 s while the shelf holds an item";
+    EXPECT_TRUE(waitFor([&] { return timerCount() == 1; })) << "only \"Tea\" runs once \"Pasta\" is stopped";
     expectTopAt(tour::kTimerRings + 100ms, "timer-ringing");
     EXPECT_TRUE(runUntil([&] { return panelSays().find("Tea done.") != std::string::npos; }, 500ms))
         << "the panel says " << panelSays();
