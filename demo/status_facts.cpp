@@ -39,14 +39,16 @@ QByteArray featureCollection(const std::vector<Feature>& features) {
 
 const Feature kFarQuake{{34.69, 135.50}, R"({"mag":6.0,"place":"Osaka, Japan","code":"demo02"})"};
 const Feature kNearQuake{{35.60, 140.35}, R"({"mag":5.1,"place":"20 km E of Chiba, Japan","code":"demo01"})"};
+const Feature kWeakStorm{{35.40, 139.90},
+                         R"({"eventtype":"TC","eventid":1102234,"alertlevel":"Green","country":"Japan"})"};
+const Feature kNearFlood{{35.86, 139.65},
+                         R"({"eventtype":"FL","eventid":1102233,"alertlevel":"Orange","country":"Japan"})"};
+constexpr const char* kDisasterList = "/gdacsapi/api/events/geteventlist/SEARCH";
 
 void serveFeeds(World& world) {
   world.feedServer.setReply(QStringLiteral("/v1/forecast"), {200, forecastBody(0)});
   world.feedServer.setReply(QString::fromLatin1(kQuakeFeed), {200, featureCollection({kFarQuake})});
-  world.feedServer.setReply(
-      QStringLiteral("/gdacsapi/api/events/geteventlist/SEARCH"),
-      {200, featureCollection(
-                {{{35.40, 139.90}, R"({"eventtype":"TC","eventid":1102234,"alertlevel":"Green","country":"Japan"})"}})});
+  world.feedServer.setReply(QString::fromLatin1(kDisasterList), {200, featureCollection({kWeakStorm})});
 }
 
 void logHeadsetBattery(const World& world, int percent) {
@@ -105,10 +107,13 @@ void addStatusFacts(WorldScript& script, World& world) {
                 nudgePosition(world, 100);
               }});
   script.add({alerts + tk::seconds(15),
-              "the quake feed adds an M5.1 quake 20 km east of Chiba; a new position fix fetches the feeds again",
+              "the quake feed adds an M5.1 quake 20 km east of Chiba and the disaster list an Orange-alert flood "
+              "nearby; a new position fix fetches the feeds again",
               [&world] {
                 world.feedServer.setReply(QString::fromLatin1(kQuakeFeed),
                                           {200, featureCollection({kNearQuake, kFarQuake})});
+                world.feedServer.setReply(QString::fromLatin1(kDisasterList),
+                                          {200, featureCollection({kNearFlood, kWeakStorm})});
                 nudgePosition(world, 200);
               }});
   script.add({alerts + tk::seconds(21), "the charger is plugged in", [&world] {

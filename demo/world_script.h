@@ -201,7 +201,8 @@ void addClockFacts(WorldScript& script, World& world);
 // the Wi-Fi network "Office", a trackpad and a paired headset; then the alerts:
 // it moves to the network "Home", the headset connects with its logged
 // battery level, a thunderstorm moves in, a quake near enough to report
-// (beside one too far and a storm too weak), the charger; at the end the
+// (beside one too far) with an Orange-alert flood nearby (beside a storm too
+// weak), the charger; at the end the
 // headset disconnects.
 void addStatusFacts(WorldScript& script, World& world);
 // The microphone, the camera and a screen recording, each in use for long

@@ -271,7 +271,13 @@ TEST_F(ProductTourTest, WalksThePanelThroughEveryActivityFromTheLeastUrgentToThe
     expectTopTimeLeft(3s);
     expectTopAt(tour::kAlerts + 7200ms, "bluetooth-connection-");
     expectTopAt(tour::kAlerts + 11200ms, "severe-weather-");
+    // The quake and the flood arrive together: the one on top has its 3 s,
+    // then the one it covered has what it had left.
     expectTopAt(tour::kAlerts + 15200ms, "calamity-");
+    const std::string firstCalamity = topId();
+    EXPECT_TRUE(runUntil([&] { return topIs("calamity-") && topId() != firstCalamity; }, 3500ms))
+        << "the top is " << topId();
+    EXPECT_EQ(countOf("calamity-"), 1u);
     expectTopAt(tour::kAlerts + 19200ms, "alarm-alert-");
   }
   {
