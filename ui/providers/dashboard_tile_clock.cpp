@@ -96,16 +96,7 @@ class ClockButtonState final : public HoverPressState<ClockButton> {
         },
         tk::Curves::linear, v.child);
     auto sized = tk::make<tk::AnimatedSize>(capsule, tk::milliseconds(120));
-    auto scaled = tk::make<tk::TweenAnimationBuilder<double>>(
-        pressed() ? 0.96 : 1.0, tk::milliseconds(pressed() ? 80 : 120),
-        [](tk::BuildContext&, const double& scale, const tk::ViewPtr& child) -> tk::ViewPtr {
-          return tk::Transform::scale(scale, child);
-        },
-        tk::Curves::easeOut, sized);
-    auto tappable = tk::make<tk::GestureDetector>(scaled, v.onTap, tk::HitTestBehavior::opaque);
-    return tk::make<tk::Semantics>(
-        tracked(tappable, Qt::PointingHandCursor),
-        tk::Semantics::Props{.label = v.label, .excludeSemantics = true, .button = true, .onTap = v.onTap});
+    return pressableButton(sized, 0.96, v.onTap, v.label);
   }
 };
 

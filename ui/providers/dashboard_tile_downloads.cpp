@@ -285,16 +285,7 @@ class RoundButtonState final : public HoverPressState<RoundButton> {
               .child = tk::make<tk::Center>(child)});
         },
         tk::Curves::easeOut, tk::make<tk::Icon>(v.glyph, v.diameter >= 30 ? 17 : 15, v.look.glyphColor));
-    auto scaled = tk::make<tk::TweenAnimationBuilder<double>>(
-        pressed() ? 0.94 : 1.0, tk::milliseconds(pressed() ? 80 : 120),
-        [](tk::BuildContext&, const double& scale, const tk::ViewPtr& child) -> tk::ViewPtr {
-          return tk::Transform::scale(scale, child);
-        },
-        tk::Curves::easeOut, disc);
-    auto tappable = tk::make<tk::GestureDetector>(scaled, v.onTap, tk::HitTestBehavior::opaque);
-    return tk::make<tk::Semantics>(
-        tracked(tappable, Qt::PointingHandCursor),
-        tk::Semantics::Props{.label = v.label, .excludeSemantics = true, .button = true, .onTap = v.onTap});
+    return pressableButton(disc, 0.94, v.onTap, v.label);
   }
 };
 

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <QString>
+#include <functional>
 #include <optional>
 
+#include "toolkit/motion/curves.h"
+#include "toolkit/motion/tween_animation_builder.h"
 #include "toolkit/views/input_views.h"
+#include "toolkit/views/semantics.h"
+#include "toolkit/views/paint_views.h"
 #include "toolkit/views/view.h"
 
 namespace ui {
@@ -24,6 +30,23 @@ class HoverPressState : public tk::State<V> {
     return tk::make<tk::MouseRegion>(
         listener, [this](const tk::PointerDetails&) { setHovered(true); },
         [this](const tk::PointerDetails&) { setHovered(false); }, tk::PointerCallback{}, cursor);
+  }
+
+  // `child` as a button: it eases to `pressedScale` while pressed (80 ms in,
+  // 120 ms back), takes taps anywhere on it under a pointing hand, and reads
+  // to a screen reader as the button `label`.
+  tk::ViewPtr pressableButton(tk::ViewPtr child, double pressedScale, const std::function<void()>& onTap,
+                              const QString& label) {
+    auto scaled = tk::make<tk::TweenAnimationBuilder<double>>(
+        pressed() ? pressedScale : 1.0, tk::milliseconds(pressed() ? 80 : 120),
+        [](tk::BuildContext&, const double& scale, const tk::ViewPtr& inner) -> tk::ViewPtr {
+          return tk::Transform::scale(scale, inner);
+        },
+        tk::Curves::easeOut, std::move(child));
+    auto tappable = tk::make<tk::GestureDetector>(scaled, onTap, tk::HitTestBehavior::opaque);
+    return tk::make<tk::Semantics>(
+        tracked(tappable, Qt::PointingHandCursor),
+        tk::Semantics::Props{.label = label, .excludeSemantics = true, .button = true, .onTap = onTap});
   }
 
   bool hovered() const { return hovered_; }
