@@ -114,6 +114,7 @@ class DecoratedBox final : public SingleChildRenderObjectView {
   std::unique_ptr<RenderBox> createRenderBox() const override;
   void updateRenderBox(RenderBox& box) const override;
   bool changesPaint(const RenderObjectView& oldView) const override;
+  bool changesLayout(const RenderObjectView&) const override { return false; }
 
   BoxDecoration decoration;
 };
@@ -152,6 +153,7 @@ class ClipRRect final : public SingleChildRenderObjectView {
   std::unique_ptr<RenderBox> createRenderBox() const override;
   void updateRenderBox(RenderBox& box) const override;
   bool changesPaint(const RenderObjectView& oldView) const override;
+  bool changesLayout(const RenderObjectView&) const override { return false; }
 
   BorderRadius radius;
 };
@@ -176,6 +178,7 @@ class Transform final : public SingleChildRenderObjectView {
   std::unique_ptr<RenderBox> createRenderBox() const override;
   void updateRenderBox(RenderBox& box) const override;
   bool changesPaint(const RenderObjectView& oldView) const override;
+  bool changesLayout(const RenderObjectView&) const override { return false; }
 
   QTransform transform;
   std::optional<Alignment> alignment;
@@ -189,6 +192,7 @@ class Opacity final : public SingleChildRenderObjectView {
   std::unique_ptr<RenderBox> createRenderBox() const override;
   void updateRenderBox(RenderBox& box) const override;
   bool changesPaint(const RenderObjectView& oldView) const override;
+  bool changesLayout(const RenderObjectView&) const override { return false; }
 
   double opacity;
 };
