@@ -461,9 +461,9 @@ bool PulseAudioCoreAudio::write(AudioObjectId object, const PropertyAddress& add
   return false;
 }
 
-const PulseDevice* PulseAudioCoreAudio::sinkWithId(AudioObjectId id) const {
+const PulseDevice* PulseAudioCoreAudio::sinkWithId(AudioObjectId id) {
   for (const auto& [index, sink] : state_.sinks) {
-    if (const_cast<PulseObjectIds&>(ids_).sinkId(sink.name) == id) return &sink;
+    if (ids_.sinkId(sink.name) == id) return &sink;
   }
   return nullptr;
 }
