@@ -295,7 +295,7 @@ void ShelfChannel::acceptFile(const QUrl& url) {
     }), scheduler_);
   }
   // 5. The worker, on the storage folder's own queue.
-  tk::Scheduler* loop = &scheduler_;
+  const tk::SchedulerHandle loop = scheduler_.handle();
   auto progress = lifeGuard_.guard([this, generation, destination, displayName](std::int64_t total) {
     startProgress(generation, destination, total, displayName);
   });
@@ -312,7 +312,7 @@ void ShelfChannel::acceptFile(const QUrl& url) {
     if (copyable) {
       if (!oneVolume) {
         const std::int64_t total = ShelfCopier::recursiveSize(source, isDirectory).value_or(0);
-        loop->post([progress, total]() mutable { progress(total); });
+        loop.post([progress, total]() mutable { progress(total); });
       }
       result.succeeded = !copier(source, destination);
     }
@@ -322,7 +322,7 @@ void ShelfChannel::acceptFile(const QUrl& url) {
       result.kindDescription = platform::workspace_icons::kindDescription(destination);
       if (isDirectory) result.itemCount = visibleEntryCount(destination);
     }
-    loop->post([done, result]() mutable { done(result); });
+    loop.post([done, result]() mutable { done(result); });
   });
 }
 
@@ -339,7 +339,7 @@ void ShelfChannel::scheduleProgress(std::uint64_t generation, const std::filesys
                                     std::int64_t total, const std::string& displayName) {
   progressTimer_ = tk::Timer::singleShot(kProgressInterval, lifeGuard_.guard([this, generation, destination, total,
                                                                               displayName] {
-    tk::Scheduler* loop = &scheduler_;
+    const tk::SchedulerHandle loop = scheduler_.handle();
     auto report = lifeGuard_.guard([this, generation, destination, displayName, total](std::int64_t copied) {
       if (copyInFlight_ != generation) return;
       emitCopying(displayName, std::min(copied, total), total);
@@ -350,7 +350,7 @@ void ShelfChannel::scheduleProgress(std::uint64_t generation, const std::filesys
                              std::filesystem::file_type::directory;
     progressQueue_.dispatch([loop, destination, isDirectory, report] {
       const std::int64_t copied = ShelfCopier::recursiveSize(destination, isDirectory).value_or(0);
-      loop->post([report, copied]() mutable { report(copied); });
+      loop.post([report, copied]() mutable { report(copied); });
     });
   }), scheduler_);
 }
