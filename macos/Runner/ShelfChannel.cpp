@@ -69,11 +69,20 @@ std::optional<std::int64_t> visibleEntryCount(const std::filesystem::path& folde
   return count;
 }
 
+// A document that loads nothing the HTML names. Any page sets the HTML of a
+// drag it starts, and the default loader reads each local file named as a
+// style sheet or background on the loop: a named pipe blocks it, a device never
+// ends. An empty answer counts as loaded, so no other provider is asked.
+class ResourcelessDocument final : public QTextDocument {
+ protected:
+  QVariant loadResource(int, const QUrl&) override { return QVariant(QByteArray()); }
+};
+
 // Qt reads an HTML fragment into a document; what it cannot make sense of
 // still gives its text.
 std::optional<QString> plainTextOfHtml(const QByteArray& html) {
   if (html.isEmpty()) return std::nullopt;
-  QTextDocument document;
+  ResourcelessDocument document;
   document.setHtml(QString::fromUtf8(html));
   return document.toPlainText();
 }
