@@ -12,6 +12,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   perl procps
+  liblinux-inotify2-perl
   fonts-material-design-icons-iconfont fonts-inter fonts-materialdesignicons-webfont
   xvfb xauth
 )
