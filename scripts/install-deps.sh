@@ -15,6 +15,7 @@ packages=(
   liblinux-inotify2-perl
   fonts-material-design-icons-iconfont fonts-inter fonts-materialdesignicons-webfont
   xvfb xauth
+  libpulse-dev pulseaudio pulseaudio-utils
 )
 
 missing=()
