@@ -1,7 +1,5 @@
 #include "platform/bluetooth/bluez_objects.h"
 
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QRegularExpression>
 
 #include "platform/support/system_bus.h"
@@ -93,17 +91,14 @@ void BlueZObjects::serviceChanged(bool present) {
 }
 
 void BlueZObjects::loadLater() {
-  auto* watcher = new QDBusPendingCallWatcher(
-      bus_.asyncCall(QDBusMessage::createMethodCall(kService, QStringLiteral("/"), kObjectManager,
-                                                    QStringLiteral("GetManagedObjects"))));
-  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                   [this, weak = lifeGuard_.handle(), generation = generation_](QDBusPendingCallWatcher* call) {
-                     call->deleteLater();
-                     if (weak.expired() || generation != generation_) return;
-                     const QDBusMessage reply = call->reply();
-                     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;
-                     replaceAll(busManagedObjects(reply.arguments().front()).value_or(QMap<QString, Interfaces>()));
-                   });
+  callAsync(bus_,
+            QDBusMessage::createMethodCall(kService, QStringLiteral("/"), kObjectManager,
+                                           QStringLiteral("GetManagedObjects")),
+            lifeGuard_.handle(), [this, generation = generation_](const QDBusMessage& reply) {
+              if (generation != generation_) return;
+              if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;
+              replaceAll(busManagedObjects(reply.arguments().front()).value_or(QMap<QString, Interfaces>()));
+            });
 }
 
 void BlueZObjects::replaceAll(const QMap<QString, Interfaces>& objects) {

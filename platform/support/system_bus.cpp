@@ -4,6 +4,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QStringDecoder>
@@ -82,6 +83,16 @@ Subscription watchService(QDBusConnection connection, const QString& service, st
                      handler(!newOwner.isEmpty());
                    });
   return Subscription([watcher]() mutable { watcher.reset(); });
+}
+
+void callAsync(QDBusConnection connection, const QDBusMessage& call, std::weak_ptr<void> alive,
+               std::function<void(const QDBusMessage&)> handler) {
+  auto* watcher = new QDBusPendingCallWatcher(connection.asyncCall(call));
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                   [alive = std::move(alive), handler = std::move(handler)](QDBusPendingCallWatcher* finished) {
+                     finished->deleteLater();
+                     if (!alive.expired()) handler(finished->reply());
+                   });
 }
 
 bool isServiceRegistered(QDBusConnection connection, const QString& service, int timeoutMs) {

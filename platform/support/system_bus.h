@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -42,6 +43,11 @@ Subscription subscribeToSignal(QDBusConnection connection, const BusSignal& sign
 // Tells `handler` on the loop each time `service` gains (true) or loses
 // (false) its owner, until the subscription ends.
 Subscription watchService(QDBusConnection connection, const QString& service, std::function<void(bool)> handler);
+
+// Sends `call` and hands its reply, or its error, to `handler` on the loop,
+// unless `alive` has expired by then.
+void callAsync(QDBusConnection connection, const QDBusMessage& call, std::weak_ptr<void> alive,
+               std::function<void(const QDBusMessage&)> handler);
 
 // Blocking questions with a deadline, for start-up and for worker threads.
 bool isServiceRegistered(QDBusConnection connection, const QString& service, int timeoutMs);
