@@ -16,6 +16,7 @@ packages=(
   fonts-material-design-icons-iconfont fonts-inter fonts-materialdesignicons-webfont
   xvfb xauth
   libpulse-dev pulseaudio pulseaudio-utils
+  dbus-daemon python3-dbusmock
 )
 
 missing=()
