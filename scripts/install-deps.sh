@@ -13,6 +13,7 @@ packages=(
   clang libclang-rt-dev
   perl procps
   liblinux-inotify2-perl
+  dbus-daemon python3-dbus python3-gi
   fonts-material-design-icons-iconfont fonts-inter fonts-materialdesignicons-webfont
   xvfb xauth
 )
