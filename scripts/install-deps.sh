@@ -13,9 +13,11 @@ packages=(
   clang libclang-rt-dev
   perl procps
   liblinux-inotify2-perl
-  dbus-daemon python3-dbus python3-gi
+  python3-dbus python3-gi
   fonts-material-design-icons-iconfont fonts-inter fonts-materialdesignicons-webfont
   xvfb xauth
+  libpulse-dev pulseaudio pulseaudio-utils
+  dbus-daemon python3-dbusmock
 )
 
 missing=()

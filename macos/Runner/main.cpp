@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QStringLiteral("Marovell"));
 
   runner::DesktopPlatform desktop(app);
+  desktop.useSessionAudio();
   desktop.logger().log("Now playing: " +
                        runner::NowPlayingAdapter::playersDescription(runner::NowPlayingAdapter::defaultResourcesFolder()));
   const auto& cameras = platform::SystemLogTool::standard().videoDevices();
