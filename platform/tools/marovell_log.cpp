@@ -344,14 +344,15 @@ void printAppended(const std::string& feed, long long& offset, const std::vector
 
 int stream(const std::string& feed, const std::string& predicateText, const std::vector<Comparison>& predicate,
            marovell_log::CameraIndicator* camera) {
+  // Following before the header goes out, so what is logged after it is printed.
+  FeedWatch watch(feed);
+  long long offset = fileSize(feed).value_or(0);
   std::printf("Filtering the log data using \"%s\"\n", predicateText.c_str());
   printHeader();
   // A camera that came on since the look-back ran is on now.
   if (camera && camera->inUse()) print(cameraEntry(true));
   std::fflush(stdout);
   const pid_t parent = ::getppid();
-  FeedWatch watch(feed);
-  long long offset = fileSize(feed).value_or(0);
   for (;;) {
     const Wake wake = waitForChange(watch, camera);
     // An orphaned stream would follow the log for nobody.

@@ -259,7 +259,7 @@ class LinePrinter final {
     const QByteArray bytes = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
     if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()) ||
         std::fflush(stdout) != 0)
-      std::exit(0);  // nobody reads any more
+      ::_exit(0);  // nobody reads any more
   }
 
  private:
@@ -327,7 +327,7 @@ class Stream final : public QObject {
     // The session is over: its players with it.
     players_.clear();
     emitState();
-    std::exit(1);
+    ::_exit(1);
   }
 
  private:
