@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "runner/now_playing_fixture.h"
-#include "runner/session_bus_fixture.h"
+#include "runner/mpris_player_fixture.h"
+#include "support/private_bus.h"
 #include "simulated_host.h"
 #include "ui/providers/audio_route_provider.h"
 #include "ui/providers/now_playing_card_state.h"
@@ -76,7 +77,7 @@ TEST_F(NowPlayingEndToEndTest, APlayAndAPauseReachTheArbitratedStream) {
 // On a desktop the adapter follows the media players on the session bus: one
 // of the test's own on a private bus, playing a track.
 TEST_F(NowPlayingEndToEndTest, ADesktopPlayerReachesTheUiLayer) {
-  testing_support::PrivateSessionBus bus;
+  ::testing_support::PrivateBus bus{::testing_support::PrivateBus::Standing::Session};
   ASSERT_TRUE(bus.isRunning());
   testing_support::MprisTestPlayer desktopPlayer(QStringLiteral("tunes"));
   ASSERT_TRUE(desktopPlayer.isReady());

@@ -14,7 +14,8 @@
 #include "channels/now_playing_keys.h"
 #include "macos/Runner/NowPlayingChannel.h"
 #include "runner/now_playing_fixture.h"
-#include "runner/session_bus_fixture.h"
+#include "runner/mpris_player_fixture.h"
+#include "support/private_bus.h"
 #include "toolkit/channels/event_channel.h"
 #include "toolkit/channels/message_bus.h"
 #include "toolkit/channels/method_channel.h"
@@ -26,7 +27,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::AdapterFolder;
 using testing_support::MprisTestPlayer;
-using testing_support::PrivateSessionBus;
 using testing_support::ScopedEnvironment;
 using testing_support::SimulatedNowPlayingServices;
 
@@ -74,7 +74,7 @@ class NowPlayingMprisTest : public testing::Test {
     return reply.peek() && reply.peek()->ok() ? reply.peek()->value() : tk::Value("failed");
   }
 
-  PrivateSessionBus bus_;
+  ::testing_support::PrivateBus bus_{::testing_support::PrivateBus::Standing::Session};
   tk::ManualScheduler scheduler_;
   tk::ScopedScheduler scope_{scheduler_};
   AdapterFolder folder_;

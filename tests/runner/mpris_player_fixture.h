@@ -38,32 +38,6 @@ class ScopedEnvironment {
   QByteArray previous_;
 };
 
-// A session bus of the test's own (Debian's dbus-daemon), announced to every
-// child the test starts through DBUS_SESSION_BUS_ADDRESS.
-class PrivateSessionBus {
- public:
-  PrivateSessionBus() {
-    daemon_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
-    if (daemon_.waitForReadyRead(10000)) address_ = daemon_.readLine().trimmed();
-    announced_.emplace("DBUS_SESSION_BUS_ADDRESS", address_);
-  }
-  ~PrivateSessionBus() { stop(); }
-  PrivateSessionBus(const PrivateSessionBus&) = delete;
-  PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
-
-  bool isRunning() const { return !address_.isEmpty(); }
-  // The session ends: the bus goes, and everyone on it is cut off.
-  void stop() {
-    daemon_.kill();
-    daemon_.waitForFinished();
-  }
-
- private:
-  QProcess daemon_;
-  QByteArray address_;
-  std::optional<ScopedEnvironment> announced_;
-};
-
 // An MPRIS media player of the test's own on the session bus
 // (tests/support/mpris_player.py under Debian's python3): the test sets its
 // properties and reads the calls it was given.
