@@ -20,6 +20,8 @@
 #include <functional>
 #include <memory>
 
+#include "toolkit/testing/manual_scheduler.h"
+
 namespace testing_support {
 
 // Lets Qt's events in until `condition` holds or `limit` of real time passes:
@@ -33,6 +35,15 @@ inline bool waitForBus(const std::function<bool()>& condition,
     QThread::msleep(2);
   }
   return true;
+}
+
+// The same, running what `scheduler` has due between looks: a service's
+// answers reach the program on the loop.
+inline bool waitForBus(tk::ManualScheduler& scheduler, const std::function<bool()>& condition) {
+  return waitForBus([&] {
+    scheduler.runPending();
+    return condition();
+  });
 }
 
 inline QString busTemplate(const char* file) { return QStringLiteral(MAROVELL_BUS_TEMPLATES "/") + file; }

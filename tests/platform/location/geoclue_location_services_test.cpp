@@ -59,12 +59,7 @@ class GeoClueLocationServicesTest : public ::testing::Test {
  protected:
   GeoClueLocationServicesTest() { ::testing_support::qtApp(); }
 
-  bool until(const std::function<bool()>& condition) {
-    return waitForBus([&] {
-      scheduler.runPending();
-      return condition();
-    });
-  }
+  bool until(const std::function<bool()>& condition) { return waitForBus(scheduler, condition); }
   bool heard(const std::string& call) {
     return until([&] { return std::find(delegate.calls.begin(), delegate.calls.end(), call) != delegate.calls.end(); });
   }

@@ -35,20 +35,9 @@ class NetworkManagerWiFiClientTest : public ::testing::Test {
     client->startMonitoring(WiFiEventType::linkDidChange);
     return client;
   }
-  // Until the client has read NetworkManager's state more than `reads` times
-  // and the reading is in.
-  bool readPast(const NetworkManagerWiFiClient& client, int reads) {
-    return waitForBus([&] {
-      scheduler.runPending();
-      return client.readCount() > reads;
-    });
-  }
   // Until the client's network is `ssid`.
   bool networkBecomes(const NetworkManagerWiFiClient& client, std::optional<std::string> ssid) {
-    return waitForBus([&] {
-      scheduler.runPending();
-      return client.defaultInterfaceSsid() == ssid;
-    });
+    return waitForBus(scheduler, [&] { return client.defaultInterfaceSsid() == ssid; });
   }
 
   tk::ManualScheduler scheduler;
