@@ -4,7 +4,10 @@
 // the panel.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryFile>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -147,6 +150,35 @@ TEST_F(SystemBusHostTest, MissingServicesAreLoggedAsUnavailableAndTheirComingAnd
   EXPECT_TRUE(logs("Wi-Fi: NetworkManager\n", 1));
   networkManager->stop();
   EXPECT_TRUE(logs("Wi-Fi: unavailable\n", 2));
+}
+
+// The program itself, started against the private bus: its log names the
+// services' backends.
+TEST_F(SystemBusHostTest, TheProgramLogsTheBackendsOfTheServicesThatAnswer) {
+  ASSERT_TRUE(bus.isRunning());
+  NetworkManagerMock networkManager(bus);
+  BlueZMock bluez(bus);
+  ASSERT_TRUE(networkManager.isRunning() && bluez.isRunning());
+
+  QProcess program;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  environment.insert("DBUS_SYSTEM_BUS_ADDRESS", bus.address());
+  program.setProcessEnvironment(environment);
+  program.start(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + "/Marovell", {});
+  ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
+  QByteArray seen;
+  const QByteArray expected[] = {"Wi-Fi: NetworkManager\n", "Bluetooth: BlueZ\n", "Location: unavailable\n"};
+  const bool allSeen = ::testing_support::waitForBus(
+      [&] {
+        seen += program.readAllStandardError();
+        return std::all_of(std::begin(expected), std::end(expected), [&](const QByteArray& l) { return seen.contains(l); });
+      },
+      std::chrono::seconds(30));
+  ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+  EXPECT_TRUE(program.waitForFinished(30000));
+  EXPECT_TRUE(allSeen) << seen.toStdString();
+  EXPECT_EQ(program.exitCode(), 0);
 }
 
 }  // namespace
