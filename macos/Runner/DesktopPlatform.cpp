@@ -1,5 +1,8 @@
 #include "macos/Runner/DesktopPlatform.h"
 
+#include <memory>
+#include <utility>
+
 #include "macos/Runner/NowPlayingAdapter.h"
 #include "platform/support/system_bus.h"
 
@@ -74,13 +77,24 @@ void DesktopPlatform::useSystemBusServices() {
   bluetoothLEInUse_ = bluezLE_.get();
   bluetoothClassicInUse_ = bluezClassic_.get();
   locationServicesInUse_ = geoClue_.get();
-  const std::pair<SystemBusSource, bool> sources[] = {{kWiFiSource, networkManager_->isServiceAvailable()},
-                                                      {kBluetoothSource, bluez_->isServiceAvailable()},
-                                                      {kLocationSource, geoClue_->isServiceAvailable()}};
-  for (const auto& [source, answers] : sources) {
-    logger_.log(logLine(source, answers));
-    serviceLogs_.push_back(platform::watchService(*bus, QString::fromLatin1(source.service),
-                                                  [this, source](bool present) { logger_.log(logLine(source, present)); }));
+  // A line for each source now, and again whenever what it says changes. A
+  // service the bus starts on demand is there even while it is not running.
+  const struct {
+    SystemBusSource source;
+    bool available;
+    bool onDemand;
+  } sources[] = {{kWiFiSource, networkManager_->isServiceAvailable(), false},
+                 {kBluetoothSource, bluez_->isServiceAvailable(), false},
+                 {kLocationSource, geoClue_->isServiceAvailable(), geoClue_->isActivatable()}};
+  for (const auto& entry : sources) {
+    logger_.log(logLine(entry.source, entry.available));
+    auto logged = std::make_shared<bool>(entry.available);
+    serviceLogs_.push_back(platform::watchService(
+        *bus, QString::fromLatin1(entry.source.service),
+        [this, source = entry.source, onDemand = entry.onDemand, logged](bool present) {
+          const bool available = present || onDemand;
+          if (std::exchange(*logged, available) != available) logger_.log(logLine(source, available));
+        }));
   }
 }
 
