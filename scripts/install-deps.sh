@@ -12,8 +12,10 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   perl procps
+  liblinux-inotify2-perl
   fonts-material-design-icons-iconfont fonts-inter fonts-materialdesignicons-webfont
   xvfb xauth
+  libpulse-dev pulseaudio pulseaudio-utils
   dbus-daemon python3-dbusmock
 )
 

@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QStringLiteral("Marovell"));
 
   runner::DesktopPlatform desktop(app);
+  desktop.useSessionAudio();
   desktop.useSystemBusServices();
   runner::MainInterface interface(desktop.services());
   interface.load();
