@@ -130,6 +130,16 @@ TEST_F(SystemBusHostTest, TheServicesNetworkAndBatteryReachThePanel) {
 
   EXPECT_TRUE(panelComesToSay("Wi-Fi Office")) << panelSays();
   EXPECT_TRUE(panelComesToSay("Bluetooth Keyboard 64 percent")) << panelSays();
+
+  // Connections as they happen, and a network joined.
+  bluez.addDevice(QStringLiteral("AA:BB:CC:DD:EE:04"), QStringLiteral("Headphones"));
+  bluez.pair(QStringLiteral("AA:BB:CC:DD:EE:04"));
+  bluez.connect(QStringLiteral("AA:BB:CC:DD:EE:04"));
+  EXPECT_TRUE(panelComesToSay("Headphones connected")) << panelSays();
+  bluez.disconnect(QStringLiteral("AA:BB:CC:DD:EE:04"));
+  EXPECT_TRUE(panelComesToSay("Headphones disconnected")) << panelSays();
+  networkManager.join(QStringLiteral("Home"));
+  EXPECT_TRUE(panelComesToSay("Home")) << panelSays();
 }
 
 TEST_F(SystemBusHostTest, MissingServicesAreLoggedAsUnavailableAndTheirComingAndGoingToo) {
