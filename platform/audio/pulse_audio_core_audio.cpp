@@ -98,12 +98,16 @@ PulseDevice deviceFrom(const Info& info, bool running) {
   return device;
 }
 
+// A client says which process it is; a server that knows from the socket's
+// credentials (PipeWire's) says so too, and that is believed first.
+std::optional<std::int32_t> processOf(const pa_proplist* properties) {
+  if (auto verified = processIdFrom(propertyOf(properties, "pipewire.sec.pid"))) return verified;
+  return processIdFrom(propertyOf(properties, PA_PROP_APPLICATION_PROCESS_ID));
+}
+
 template <typename Info>
 PulseStream streamFrom(const Info& info, std::uint32_t device) {
-  return {.index = info.index,
-          .device = device,
-          .pid = processIdFrom(propertyOf(info.proplist, PA_PROP_APPLICATION_PROCESS_ID)),
-          .corked = info.corked != 0};
+  return {.index = info.index, .device = device, .pid = processOf(info.proplist), .corked = info.corked != 0};
 }
 
 // A failed lookup (eol < 0) is a device or stream that went away in between:
@@ -461,9 +465,9 @@ bool PulseAudioCoreAudio::write(AudioObjectId object, const PropertyAddress& add
   return false;
 }
 
-const PulseDevice* PulseAudioCoreAudio::sinkWithId(AudioObjectId id) const {
+const PulseDevice* PulseAudioCoreAudio::sinkWithId(AudioObjectId id) {
   for (const auto& [index, sink] : state_.sinks) {
-    if (const_cast<PulseObjectIds&>(ids_).sinkId(sink.name) == id) return &sink;
+    if (ids_.sinkId(sink.name) == id) return &sink;
   }
   return nullptr;
 }

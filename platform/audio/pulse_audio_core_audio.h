@@ -78,7 +78,7 @@ class PulseAudioCoreAudio final : public CoreAudio {
   void report(bool available);
   void refresh();
   bool runOperation(const StartOperation& start);
-  const PulseDevice* sinkWithId(AudioObjectId id) const;
+  const PulseDevice* sinkWithId(AudioObjectId id);
   bool selectDefaultSink(const PropertyValue& value);
   bool setVolume(const PulseDevice& sink, const PropertyValue& value);
   bool setMute(const PulseDevice& sink, const PropertyValue& value);
