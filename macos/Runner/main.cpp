@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
 
   runner::DesktopPlatform desktop(app);
   desktop.useSessionAudio();
+  desktop.useSystemBusServices();
   desktop.logger().log("Now playing: " +
                        runner::NowPlayingAdapter::playersDescription(runner::NowPlayingAdapter::defaultResourcesFolder()));
   const auto& cameras = platform::SystemLogTool::standard().videoDevices();
