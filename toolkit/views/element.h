@@ -263,7 +263,6 @@ class RenderObjectElement : public Element {
   void scheduleRelink();
 
  protected:
-  friend class BuildOwner;
   void performRebuild() override;
   RenderObjectElement* asRenderObjectElement() override { return this; }
   // Updates the children to `views`, relinking their boxes when the list
