@@ -120,6 +120,24 @@ TEST_F(DownloadTileTest, PausedAndIndeterminateTransfers) {
   EXPECT_TRUE(tester_.hasText("Paused · Downloading · Unknown size"));
 }
 
+// The buttons come and go ahead of the bar (a transfer that can no longer be
+// paused or cancelled): the bar's element and its sweep stay.
+TEST_F(DownloadTileTest, TheBarKeepsItsSweepWhenTheButtonsGo) {
+  for (const TileSize size : {TileSize::full, TileSize::primary, TileSize::secondary}) {
+    SCOPED_TRACE(static_cast<int>(size));
+    tester_.pumpView(tk::SizedBox::shrink(), {348, 124});
+    showTile(running(transfer(0, false, true)), size);
+    tester_.pump(300ms);
+    const tk::Element* bar = tester_.find(tk::Key("dashboard-tile-bar"));
+    ASSERT_NE(bar, nullptr);
+    DownloadTransfer fixed = transfer(0, false, true);
+    fixed.isPausable = false;
+    fixed.isCancellable = false;
+    showTile(running(fixed), size);
+    EXPECT_EQ(tester_.find(tk::Key("dashboard-tile-bar")), bar);
+  }
+}
+
 TEST_F(DownloadTileTest, ButtonsSendTheirRequestsThenRestartAutoCollapse) {
   showTile(running(transfer(0.5)), TileSize::full);
   EXPECT_NE(tester_.find(tk::Key("dashboard-tile-pause-resume")), nullptr);

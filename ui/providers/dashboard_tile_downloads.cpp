@@ -430,7 +430,8 @@ tk::ViewPtr inProgressTile(const DownloadTransfer& transfer, TileSize size, doub
   const auto bar = [&](double left, double top, double thickness) {
     return at(left, top, left, thickness,
               tk::make<DownloadBar>(fraction, thickness, barColor(transfer.isPaused), transfer.isPaused,
-                                    tk::Key("dashboard-tile-bar")));
+                                    tk::Key("dashboard-tile-bar")),
+              "bar");
   };
   const auto suffix = [&](bool showPaused) -> tk::ViewPtr {
     if (showPaused && transfer.isPaused) return oneLine(" · Paused", tk::TextStyle{.size = 12, .weight = 600, .color = kMuted});
@@ -446,26 +447,28 @@ tk::ViewPtr inProgressTile(const DownloadTransfer& transfer, TileSize size, doub
     return row(std::move(children));
   };
 
+  // The buttons come and go ahead of the bar: both are keyed, so the bar
+  // keeps its sweep.
   std::vector<tk::ViewPtr> children;
   switch (size) {
     case TileSize::full:
       children.push_back(at(12, 16, std::nullopt, std::nullopt, fileIcon(transfer.name, transfer.operation, 42)));
       children.push_back(at(64, 20, textRight, std::nullopt, oneLine(qs(transfer.name), nameLarge())));
       children.push_back(at(64, 40, textRight, std::nullopt, metaLine(transfer, smallStyle(), false)));
-      if (!buttons.empty()) children.push_back(fromRight(22, 12, buttonRow(std::move(buttons), spacing)));
+      if (!buttons.empty()) children.push_back(fromRight(22, 12, buttonRow(std::move(buttons), spacing), "buttons"));
       children.push_back(bar(12, 78, 4));
       break;
     case TileSize::primary:
       children.push_back(at(10, 8, std::nullopt, std::nullopt, fileIcon(transfer.name, transfer.operation, 28)));
       children.push_back(at(46, 7, textRight, std::nullopt, nameRow(false)));
       children.push_back(at(46, 25, textRight, std::nullopt, metaLine(transfer, detailStyle(), true)));
-      if (!buttons.empty()) children.push_back(fromRight(9, 10, buttonRow(std::move(buttons), spacing)));
+      if (!buttons.empty()) children.push_back(fromRight(9, 10, buttonRow(std::move(buttons), spacing), "buttons"));
       children.push_back(bar(10, 45, 3));
       break;
     case TileSize::secondary:
       children.push_back(at(10, 8, std::nullopt, std::nullopt, fileIcon(transfer.name, transfer.operation, 18)));
       children.push_back(at(36, 0, textRight, 34.0, nameRow(true)));
-      if (!buttons.empty()) children.push_back(fromRight(3, 10, buttonRow(std::move(buttons), spacing)));
+      if (!buttons.empty()) children.push_back(fromRight(3, 10, buttonRow(std::move(buttons), spacing), "buttons"));
       children.push_back(bar(10, 35, 2));
       break;
   }
@@ -587,11 +590,12 @@ class DoneTileState final : public tk::State<DoneTile> {
     }
     if (done.path) {
       const double top = full ? 22 : v.size == TileSize::primary ? 12 : 4;
-      children.push_back(fromRight(top, edge, tk::make<FinderButton>(finderWidth, full ? 30 : 28, [this] { reveal(); })));
+      children.push_back(
+          fromRight(top, edge, tk::make<FinderButton>(finderWidth, full ? 30 : 28, [this] { reveal(); }), "finder"));
     }
     const double thickness = v.size == TileSize::secondary ? 2 : 3;
-    children.push_back(tk::make<tk::Positioned>(
-        tk::Positioned::Edges{.left = 0.0, .right = 0.0, .bottom = 0.0, .height = thickness},
+    children.push_back(tk::makeKeyed<tk::Positioned>(
+        "hold", tk::Positioned::Edges{.left = 0.0, .right = 0.0, .bottom = 0.0, .height = thickness},
         tk::makeKeyed<tk::IgnorePointer>(
             "dashboard-tile-hold",
             tk::make<tk::CustomPaint>(std::make_shared<HoldBarPainter>(1 - hold_->value()), tk::SizedBox::expand()))));
