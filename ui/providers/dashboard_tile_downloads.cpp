@@ -17,6 +17,7 @@
 #include "toolkit/views/scale_down_box.h"
 #include "toolkit/views/semantics.h"
 #include "toolkit/views/text.h"
+#include "toolkit/views/text_runs.h"
 #include "ui/providers/byte_size_format.h"
 #include "ui/providers/dashboard_parts.h"
 #include "ui/providers/dashboard_tokens.h"
@@ -348,24 +349,49 @@ tk::ViewPtr frame(double width, TileSize size, std::vector<tk::ViewPtr> children
 
 // ---- the running transfer ----
 
+// The parts in their own styles, joined by " · " in the line's grey; runs
+// of one style are drawn as one text.
 tk::ViewPtr metaLine(const DownloadTransfer& transfer, tk::TextStyle style, bool compact) {
   style.color = kGrey;
   style.tabularFigures = true;
-  QStringList parts;
-  if (transfer.isPaused) parts << "Paused";
+  std::vector<tk::TextRuns::Run> runs;
+  const auto append = [&runs](const QString& text, const tk::TextStyle& look) {
+    if (!runs.empty() && runs.back().style == look) {
+      runs.back().text += text;
+    } else {
+      runs.push_back({text, look});
+    }
+  };
+  const auto add = [&](const QString& text, const tk::TextStyle& look) {
+    if (!runs.empty()) append(" · ", style);
+    append(text, look);
+  };
+  // 1.
+  if (transfer.isPaused) {
+    auto muted = style;
+    muted.color = kMuted;
+    add("Paused", muted);
+  }
   const auto fraction = fractionOf(transfer);
   if (!fraction) {
-    parts << qs(transferVerb(transfer.operation)) + " · Unknown size";
+    // 2.
+    add(qs(transferVerb(transfer.operation)) + " · Unknown size", style);
   } else {
-    if (!compact) parts << percentText(*fraction) + "%";
+    // 3.
+    if (!compact) {
+      auto percent = style;
+      percent.weight = 600;
+      percent.color = progressColor(transfer);
+      add(percentText(*fraction) + "%", percent);
+    }
+    // 4.
     if (transfer.hasByteSizes() && transfer.totalUnits) {
       const auto total = *transfer.totalUnits;
       const auto done = std::clamp<std::int64_t>(transfer.completedUnits.value_or(0), 0, total);
-      parts << (compact ? compactBytes(done, total)
-                        : qs(formatByteSize(done)) + " of " + qs(formatByteSize(total)));
+      add(compact ? compactBytes(done, total) : qs(formatByteSize(done)) + " of " + qs(formatByteSize(total)), style);
     }
   }
-  return oneLine(parts.join(" · "), style);
+  return tk::make<tk::TextRuns>(std::move(runs));
 }
 
 std::vector<tk::ViewPtr> transferButtons(const DownloadTransfer& transfer, double diameter,
