@@ -172,7 +172,7 @@ class OrbelShellState final : public tk::State<OrbelShell>, public ShellLifecycl
     //     move on their own, and their frames leave it as it is. Content
     //     larger than the pill (a card still growing into it) is cut at the
     //     pill inside the layer, so the layer stays the pill's size.
-    layers.push_back(tk::make<tk::RepaintBoundary>(tk::make<tk::ClipRRect>(tk::BorderRadius{}, tk::make<tk::AnimatedBuilder>(
+    auto surfaced = tk::make<tk::AnimatedBuilder>(
         contentTransition_, [this, top, surface](tk::BuildContext& ctx, const tk::ViewPtr&) {
           tk::ViewPtr content;
           if (top) {
@@ -184,7 +184,8 @@ class OrbelShellState final : public tk::State<OrbelShell>, public ShellLifecycl
               surface ? surface->background : QColor(Qt::black), kSurfaceFade,
               tk::make<tk::Align>(tk::Alignment::topCenter(), content ? content : tk::SizedBox::shrink()),
               tk::Curves::easeOutCubic);
-        }))));
+        });
+    layers.push_back(tk::make<tk::RepaintBoundary>(tk::make<tk::ClipRRect>(tk::BorderRadius{}, surfaced)));
     // 2.2 Hold cue.
     if (top && top->priority != ActivityPriority::ringingEvent && top->showsHoldCue) {
       std::optional<tk::Duration> span = top->holdCueStyle.span;
