@@ -50,11 +50,15 @@ inline bool waitForBus(tk::ManualScheduler& scheduler, const std::function<bool(
 inline QString busTemplate(const char* file) { return QStringLiteral(MAROVELL_BUS_TEMPLATES "/") + file; }
 
 // A dbus-daemon on a socket in a folder of its own, with a session bus's
-// open policy. While it lives DBUS_SYSTEM_BUS_ADDRESS names it, so the
-// program's "system bus" is this one. Not copyable.
+// open policy. While it lives DBUS_SYSTEM_BUS_ADDRESS (or, standing for the
+// session bus, DBUS_SESSION_BUS_ADDRESS) names it, so the program's bus of
+// that kind is this one. Not copyable.
 class PrivateBus final {
  public:
-  PrivateBus() {
+  enum class Standing { System, Session };
+
+  explicit PrivateBus(Standing standing = Standing::System)
+      : variable_(standing == Standing::System ? "DBUS_SYSTEM_BUS_ADDRESS" : "DBUS_SESSION_BUS_ADDRESS") {
     const QString config = folder_.filePath(QStringLiteral("bus.conf"));
     QFile file(config);
     if (!folder_.isValid() || !file.open(QIODevice::WriteOnly)) return;
@@ -80,25 +84,29 @@ class PrivateBus final {
     daemon_.start();
     if (!daemon_.waitForStarted(5000) || !daemon_.waitForReadyRead(5000)) return;
     address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    previous_ = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
-    hadPrevious_ = qEnvironmentVariableIsSet("DBUS_SYSTEM_BUS_ADDRESS");
-    qputenv("DBUS_SYSTEM_BUS_ADDRESS", address_.toUtf8());
+    previous_ = qgetenv(variable_);
+    hadPrevious_ = qEnvironmentVariableIsSet(variable_);
+    qputenv(variable_, address_.toUtf8());
   }
   ~PrivateBus() {
     for (const QString& name : connections_) QDBusConnection::disconnectFromBus(name);
     if (hadPrevious_) {
-      qputenv("DBUS_SYSTEM_BUS_ADDRESS", previous_);
+      qputenv(variable_, previous_);
     } else {
-      qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+      qunsetenv(variable_);
     }
-    daemon_.kill();
-    daemon_.waitForFinished(5000);
+    stop();
   }
   PrivateBus(const PrivateBus&) = delete;
   PrivateBus& operator=(const PrivateBus&) = delete;
 
   bool isRunning() const { return !address_.isEmpty(); }
   const QString& address() const { return address_; }
+  // The bus goes, as at the end of a session: everyone on it is cut off.
+  void stop() {
+    daemon_.kill();
+    daemon_.waitForFinished(5000);
+  }
 
   // A new connection of the test's own; it ends with the bus.
   QDBusConnection connect() {
@@ -137,6 +145,7 @@ class PrivateBus final {
  private:
   QString services() const { return folder_.filePath(QStringLiteral("services")); }
 
+  const char* variable_;
   QTemporaryDir folder_;
   QProcess daemon_;
   QString address_;
