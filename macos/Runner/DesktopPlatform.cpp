@@ -1,8 +1,14 @@
 #include "macos/Runner/DesktopPlatform.h"
 
+#include <malloc.h>
+
 #include "macos/Runner/NowPlayingAdapter.h"
 
 namespace runner {
+
+namespace {
+constexpr int kOwnMappingFrom = 4 << 20;
+}  // namespace
 
 DesktopPlatform::DesktopPlatform(QApplication& app, tk::Scheduler& scheduler,
                                  const platform::SystemLogTool& systemLogTool)
@@ -22,6 +28,13 @@ DesktopPlatform::DesktopPlatform(QApplication& app, tk::Scheduler& scheduler,
       userPreferences_(platform::SettingsPreferencesStore::userSettingsFile(), preferences_),
       systemLogTool_(systemLogTool) {
   wifiClient_.setHasInterface(false);
+  // The allocator raises its thresholds after the first large block it frees,
+  // and then keeps later ones (a decoded screenshot, megabytes) in its heaps,
+  // where a thread's heap holds them for the life of the process. A screen's
+  // worth of pixels is mapped on its own and unmapped when freed instead;
+  // what a card's frame allocates stays well below.
+  mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom);
+  mallopt(M_TRIM_THRESHOLD, 2 * kOwnMappingFrom);
 }
 
 platform::SimulatedPowerSources& DesktopPlatform::simulatePowerSources() {
