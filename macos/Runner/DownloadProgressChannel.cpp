@@ -95,7 +95,7 @@ void DownloadProgressChannel::registerOn(tk::BinaryMessenger& messenger) {
 std::optional<tk::Error> DownloadProgressChannel::onListen(const tk::Value&, tk::EventSink events) {
   eventSink_ = std::move(events);
   const std::uint64_t listening = ++listening_;
-  tk::Scheduler* loop = &scheduler_;
+  const tk::SchedulerHandle loop = scheduler_.handle();
   auto onBegan = lifeGuard_.guard([this, listening](const platform::TransferProgressPointer& progress) {
     if (listening == listening_ && eventSink_) began(progress);
   });
@@ -105,9 +105,9 @@ std::optional<tk::Error> DownloadProgressChannel::onListen(const tk::Value&, tk:
   // The hub calls on any thread; everything it hands over hops to the loop.
   subscriptionTokens_.push_back(hub_.subscribe(
       folders_.downloads, [loop, onBegan, onEnded](const platform::TransferProgressPointer& progress) {
-        loop->post([onBegan, progress]() mutable { onBegan(progress); });
+        loop.post([onBegan, progress]() mutable { onBegan(progress); });
         return std::function<void()>([loop, onEnded, progress]() mutable {
-          loop->post([onEnded, progress]() mutable { onEnded(progress); });
+          loop.post([onEnded, progress]() mutable { onEnded(progress); });
         });
       }));
   return std::nullopt;
@@ -373,7 +373,7 @@ void DownloadProgressChannel::considerLookup(const std::string& path) {
   lookingUp_.insert(path);
   ++lookupTries_[path];
   // 5. Off the loop, one at a time per path, the answer back on the loop.
-  tk::Scheduler* loop = &scheduler_;
+  const tk::SchedulerHandle loop = scheduler_.handle();
   auto done = lifeGuard_.guard([this, path](const std::optional<std::string>& name) {
     lookingUp_.erase(path);
     nextLookup_[path] = scheduler_.monotonicNow() + kLookupSpacing;
@@ -381,7 +381,7 @@ void DownloadProgressChannel::considerLookup(const std::string& path) {
   });
   lookupQueue_.dispatch([loop, lookup = lookup_, path, done] {
     auto name = lookup(path);
-    loop->post([done, name]() mutable { done(name); });
+    loop.post([done, name]() mutable { done(name); });
   });
 }
 

@@ -203,7 +203,7 @@ bool ScreenshotChannel::isScreenCapture(const std::filesystem::path& path) {
 void ScreenshotChannel::ingest(const std::filesystem::path& path) {
   const std::uint64_t generation = ++generation_;
   latestIngest_ = generation;
-  tk::Scheduler* loop = &scheduler_;
+  const tk::SchedulerHandle loop = scheduler_.handle();
   auto done = lifeGuard_.guard(
       [this, generation, path](const std::optional<platform::ImageSummary>& summary, bool copied) {
         // 5. A failed file may be tried again by a later report or poll.
@@ -236,7 +236,7 @@ void ScreenshotChannel::ingest(const std::filesystem::path& path) {
       platform::local_files::prepareEmpty(folder);
       copied = !platform::local_files::copyItem(path, folder / path.filename());
     }
-    loop->post([done, summary = std::move(summary), copied]() mutable { done(summary, copied); });
+    loop.post([done, summary = std::move(summary), copied]() mutable { done(summary, copied); });
   });
 }
 

@@ -69,11 +69,20 @@ std::optional<std::int64_t> visibleEntryCount(const std::filesystem::path& folde
   return count;
 }
 
+// A document that loads nothing the HTML names. Any page sets the HTML of a
+// drag it starts, and the default loader reads each local file named as a
+// style sheet or background on the loop: a named pipe blocks it, a device never
+// ends. An empty answer counts as loaded, so no other provider is asked.
+class ResourcelessDocument final : public QTextDocument {
+ protected:
+  QVariant loadResource(int, const QUrl&) override { return QVariant(QByteArray()); }
+};
+
 // Qt reads an HTML fragment into a document; what it cannot make sense of
 // still gives its text.
 std::optional<QString> plainTextOfHtml(const QByteArray& html) {
   if (html.isEmpty()) return std::nullopt;
-  QTextDocument document;
+  ResourcelessDocument document;
   document.setHtml(QString::fromUtf8(html));
   return document.toPlainText();
 }
@@ -295,7 +304,7 @@ void ShelfChannel::acceptFile(const QUrl& url) {
     }), scheduler_);
   }
   // 5. The worker, on the storage folder's own queue.
-  tk::Scheduler* loop = &scheduler_;
+  const tk::SchedulerHandle loop = scheduler_.handle();
   auto progress = lifeGuard_.guard([this, generation, destination, displayName](std::int64_t total) {
     startProgress(generation, destination, total, displayName);
   });
@@ -312,7 +321,7 @@ void ShelfChannel::acceptFile(const QUrl& url) {
     if (copyable) {
       if (!oneVolume) {
         const std::int64_t total = ShelfCopier::recursiveSize(source, isDirectory).value_or(0);
-        loop->post([progress, total]() mutable { progress(total); });
+        loop.post([progress, total]() mutable { progress(total); });
       }
       result.succeeded = !copier(source, destination);
     }
@@ -322,7 +331,7 @@ void ShelfChannel::acceptFile(const QUrl& url) {
       result.kindDescription = platform::workspace_icons::kindDescription(destination);
       if (isDirectory) result.itemCount = visibleEntryCount(destination);
     }
-    loop->post([done, result]() mutable { done(result); });
+    loop.post([done, result]() mutable { done(result); });
   });
 }
 
@@ -339,7 +348,7 @@ void ShelfChannel::scheduleProgress(std::uint64_t generation, const std::filesys
                                     std::int64_t total, const std::string& displayName) {
   progressTimer_ = tk::Timer::singleShot(kProgressInterval, lifeGuard_.guard([this, generation, destination, total,
                                                                               displayName] {
-    tk::Scheduler* loop = &scheduler_;
+    const tk::SchedulerHandle loop = scheduler_.handle();
     auto report = lifeGuard_.guard([this, generation, destination, displayName, total](std::int64_t copied) {
       if (copyInFlight_ != generation) return;
       emitCopying(displayName, std::min(copied, total), total);
@@ -350,7 +359,7 @@ void ShelfChannel::scheduleProgress(std::uint64_t generation, const std::filesys
                              std::filesystem::file_type::directory;
     progressQueue_.dispatch([loop, destination, isDirectory, report] {
       const std::int64_t copied = ShelfCopier::recursiveSize(destination, isDirectory).value_or(0);
-      loop->post([report, copied]() mutable { report(copied); });
+      loop.post([report, copied]() mutable { report(copied); });
     });
   }), scheduler_);
 }

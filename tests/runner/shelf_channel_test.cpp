@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <future>
+#include <thread>
 
 #include "file_sources_fixture.h"
 #include "macos/Runner/ShelfCopier.h"
@@ -117,6 +122,85 @@ TEST_F(ShelfTest, TakesTheFirstKindOfDataADropCarries) {
   EXPECT_FALSE(shelf().performDragOperation({platform::pasteboardTypesOf(image), nullptr, &image}));
   scheduler.runPending();
   EXPECT_TRUE(events.empty());
+}
+
+// Notes whether anything opens a named pipe or a file. The pipe's opener is
+// answered at once with a style sheet, so a reader is seen, not waited for.
+class OpenWitness final {
+ public:
+  explicit OpenWitness(const std::filesystem::path& folder)
+      : pipe_(folder / "sheet.pipe"), file_(folder / "sheet.css") {
+    std::filesystem::create_directories(folder);
+    EXPECT_EQ(::mkfifo(pipe_.c_str(), 0600), 0);
+    std::ofstream(file_) << "p { color: red; }";
+    inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(::inotify_add_watch(inotify_, file_.c_str(), IN_OPEN | IN_ACCESS), 0);
+    answerer_ = std::thread([this] {
+      while (!stop_) {
+        const int fd = ::open(pipe_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          continue;
+        }
+        pipeOpened_ = true;
+        [[maybe_unused]] const auto written = ::write(fd, "p {}", 4);
+        ::close(fd);
+      }
+    });
+  }
+  ~OpenWitness() {
+    stop_ = true;
+    answerer_.join();
+    ::close(inotify_);
+  }
+  const std::filesystem::path& pipe() const { return pipe_; }
+  const std::filesystem::path& file() const { return file_; }
+  bool pipeOpened() const { return pipeOpened_; }
+  bool fileOpened() const {
+    char buffer[4096];
+    bool seen = false;
+    while (::read(inotify_, buffer, sizeof buffer) > 0) seen = true;
+    return seen;
+  }
+
+ private:
+  std::filesystem::path pipe_;
+  std::filesystem::path file_;
+  int inotify_{-1};
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> pipeOpened_{false};
+  std::thread answerer_;
+};
+
+TEST_F(ShelfTest, DroppedHtmlGivesItsTextAndLoadsNothingItNames) {
+  OpenWitness witness(root() / "resources");
+  // Each place HTML names a resource: a page sets these on any drag it starts.
+  const std::string positions[] = {
+      R"html(<html><head><link rel="stylesheet" type="text/css" href="%1"></head><p>Plain words</p></html>)html",
+      R"html(<style>@import url(%1);</style><p>Plain words</p>)html",
+      R"html(<p style="background-image: url(%1)">Plain words</p>)html",
+      R"html(<table background="%1"><tr><td>Plain words</td></tr></table>)html",
+      R"html(<p>Plain words<img src="%1"></p>)html",
+  };
+  for (const auto& target : {witness.pipe(), witness.file()}) {
+    for (const QString& named : {QUrl::fromLocalFile(QString::fromStdString(target.string())).toString(),
+                                 QString::fromStdString(target.string())}) {
+      for (const auto& position : positions) {
+        const QString html = QString::fromStdString(position).arg(named);
+        SCOPED_TRACE(html.toStdString());
+        events.clear();
+        QMimeData data;
+        data.setHtml(html);
+        ASSERT_TRUE(drop(data));
+        scheduler.runPending();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(text(events.back(), "kind"), "text");
+        EXPECT_NE(text(events.back(), "displayName").find("Plain words"), std::string::npos);
+        EXPECT_FALSE(witness.pipeOpened());
+        EXPECT_FALSE(witness.fileOpened());
+      }
+    }
+  }
 }
 
 TEST_F(ShelfTest, CountsWordsAndKeepsTheWholeText) {

@@ -17,19 +17,21 @@ struct FrameScheduler::Impl {
   bool scheduled{false};
   TimerId timer{0};
   Scheduler* timerScheduler{nullptr};
+  SchedulerHandle timerLife;  // tells a gone scheduler from a new one at its address
   std::uint64_t request{0};  // which request the pending timer serves
   std::optional<MonoTime> lastFrame;
   MonoTime due{};
 
   void handleFrame();
   void dropPendingFrame();
+  bool timerOn(const Scheduler& scheduler) const { return timerScheduler == &scheduler && timerLife.isAlive(); }
 };
 
 void FrameScheduler::Impl::dropPendingFrame() {
   // Only the process's current scheduler is known to be alive: one that has
   // been replaced (a test's, now destroyed) is left alone, and the request
   // number turns its timer, should it ever fire, into nothing.
-  if (scheduled && timerScheduler == &Scheduler::instance()) timerScheduler->cancel(timer);
+  if (scheduled && timerOn(Scheduler::instance())) timerScheduler->cancel(timer);
   scheduled = false;
   timer = 0;
   ++request;
@@ -72,7 +74,7 @@ void FrameScheduler::scheduleFrame() {
   Scheduler& scheduler = Scheduler::instance();
   // A frame requested on a scheduler that has since been replaced (between
   // tests) would never come: ask the current one instead.
-  if (impl_->scheduled && impl_->timerScheduler == &scheduler) return;
+  if (impl_->scheduled && impl_->timerOn(scheduler)) return;
   impl_->dropPendingFrame();
   // After a pause the frame comes on the next turn of the loop; while frames
   // keep coming they are spaced by the frame interval.
@@ -82,6 +84,7 @@ void FrameScheduler::scheduleFrame() {
   impl_->scheduled = true;
   impl_->due = now + delay;
   impl_->timerScheduler = &scheduler;
+  impl_->timerLife = scheduler.handle();
   // The scheduler lives for the process; its Impl may be replaced by reset().
   impl_->timer = scheduler.scheduleOnce(delay, [this, request = impl_->request] {
     if (impl_->scheduled && impl_->request == request) impl_->handleFrame();

@@ -59,7 +59,7 @@ QtScheduler::QtScheduler() : impl_(std::make_unique<Impl>()) {
     impl_->context.moveToThread(app->thread());
 }
 
-QtScheduler::~QtScheduler() = default;
+QtScheduler::~QtScheduler() { endLife(); }
 
 WallTime QtScheduler::now() const {
   return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace tk {
 
@@ -15,6 +16,36 @@ using MonoTime = std::chrono::time_point<std::chrono::steady_clock, std::chrono:
 
 using TimerId = std::uint64_t;
 
+class Scheduler;
+
+namespace detail {
+// What a scheduler's hand-backs share: the scheduler while it lives, nullptr
+// after. The mutex is held across a post, so a scheduler's end waits for a
+// post in flight and no post starts after it.
+struct SchedulerLife {
+  std::mutex mutex;
+  Scheduler* scheduler{nullptr};
+};
+}  // namespace detail
+
+// A way back to a scheduler from another thread that is safe after the
+// scheduler has gone: post() then drops the task instead of reaching freed
+// memory. Copyable; holds no ownership of the scheduler.
+class SchedulerHandle final {
+ public:
+  SchedulerHandle() = default;
+
+  // Queues `task` on the scheduler if it still lives; returns whether it did.
+  // A dropped task is destroyed on the calling thread.
+  bool post(std::function<void()> task) const;
+  bool isAlive() const;
+
+ private:
+  friend class Scheduler;
+  explicit SchedulerHandle(std::shared_ptr<detail::SchedulerLife> life) : life_(std::move(life)) {}
+  std::shared_ptr<detail::SchedulerLife> life_;
+};
+
 // The one source of time and deferred work in the process. Every clock read,
 // timer and "run this later on the loop" goes through it, so tests swap in a
 // ManualScheduler and advance time instead of sleeping.
@@ -22,7 +53,14 @@ using TimerId = std::uint64_t;
 // Called on the loop's thread, except post(), which any thread may call.
 class Scheduler {
  public:
-  virtual ~Scheduler() = default;
+  Scheduler();
+  virtual ~Scheduler();
+  Scheduler(const Scheduler&) = delete;
+  Scheduler& operator=(const Scheduler&) = delete;
+
+  // A token of this scheduler's life for work that hands its result back from
+  // another thread and may outlive the scheduler.
+  SchedulerHandle handle() const { return SchedulerHandle(life_); }
 
   virtual WallTime now() const = 0;
   virtual MonoTime monotonicNow() const = 0;
@@ -45,6 +83,15 @@ class Scheduler {
   // Replaces the process's scheduler (tests install a ManualScheduler). The
   // caller keeps ownership and must outlive every use; nullptr restores the default.
   static void setInstance(Scheduler* scheduler);
+
+ protected:
+  // Ends this scheduler's life for its handles. A concrete scheduler calls it
+  // first thing in its destructor, while what post() uses still exists; the
+  // base destructor calls it again for those that do not.
+  void endLife() noexcept;
+
+ private:
+  std::shared_ptr<detail::SchedulerLife> life_;
 };
 
 // An RAII timer handle: cancels its timer when destroyed or reassigned, so a

@@ -14,7 +14,8 @@ namespace tk {
 // one item at a time in order. global() runs items concurrently on a pool.
 // dispatch() may be called from any thread, a queue's own included. run()
 // is loop-thread only, as the future it returns is; that future completes on
-// the loop via the scheduler that was current when the work was submitted.
+// the loop via the scheduler that was current when the work was submitted, and
+// never completes if that scheduler has gone by the time the work ends.
 class WorkQueue final {
  public:
   explicit WorkQueue(std::string label);  // a serial queue
@@ -29,14 +30,16 @@ class WorkQueue final {
   template <typename T>
   Future<T> run(std::function<T()> work) {
     Promise<T> promise;
-    Scheduler* loop = &Scheduler::instance();
+    // A handle, not the scheduler itself: the work may outlive it (a test's
+    // scheduler goes while the pool still runs), and then the hand-back is dropped.
+    const SchedulerHandle loop = Scheduler::instance().handle();
     dispatch([promise, loop, work = std::move(work)]() mutable {
       if constexpr (std::is_void_v<T>) {
         work();
-        loop->post([promise] { promise.succeed(); });
+        loop.post([promise] { promise.succeed(); });
       } else {
         auto result = std::make_shared<T>(work());
-        loop->post([promise, result] { promise.succeed(std::move(*result)); });
+        loop.post([promise, result] { promise.succeed(std::move(*result)); });
       }
     });
     return promise.future();

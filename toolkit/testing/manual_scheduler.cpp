@@ -89,7 +89,7 @@ ManualScheduler::ManualScheduler(WallTime wallStart) : impl_(std::make_unique<Im
   impl_->wallStart = wallStart;
 }
 
-ManualScheduler::~ManualScheduler() = default;
+ManualScheduler::~ManualScheduler() { endLife(); }
 
 WallTime ManualScheduler::defaultWallStart() {
   // 2024-03-01 09:00:00 UTC: a fixed, ordinary weekday morning.

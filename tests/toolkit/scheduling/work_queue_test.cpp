@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -115,6 +116,58 @@ TEST_F(WorkQueueTest, VoidWorkCompletesItsFuture) {
   ASSERT_TRUE(scheduler_.runUntil([&] { return future.isComplete(); }));
   EXPECT_TRUE(ran);
   EXPECT_EQ(queue.label(), "test.void");
+}
+
+// A scheduler may go while work it handed to a queue still runs (a test's
+// fixture ends, a source goes with its scheduler): the hand-back must then be
+// dropped. The scheduler lives in an optional so its storage outlasts it, and a
+// post into it would call a destroyed object instead of passing unnoticed.
+TEST(WorkQueueHandBackTest, WorkOutlivingItsSchedulerPostsNothing) {
+  for (const bool voidWork : {false, true}) {
+    SCOPED_TRACE(voidWork ? "void work" : "work with a result");
+    std::optional<ManualScheduler> scheduler(std::in_place);
+    auto queue = std::make_unique<WorkQueue>("test.outlived");
+    Signal started;
+    Signal release;
+    std::atomic<bool> finished{false};
+    {
+      ScopedScheduler scope(*scheduler);
+      const auto block = [&] {
+        started.raise();
+        release.wait();
+        finished = true;
+      };
+      if (voidWork) {
+        queue->run<void>(block);
+      } else {
+        queue->run<int>([block] {
+          block();
+          return 7;
+        });
+      }
+      ASSERT_TRUE(started.wait());
+    }
+    scheduler.reset();
+    release.raise();
+    queue.reset();  // joins the worker: its hand-back has been tried
+    EXPECT_TRUE(finished);
+  }
+}
+
+TEST(SchedulerHandleTest, PostsWhileTheSchedulerLivesAndDropsAfter) {
+  std::optional<ManualScheduler> scheduler(std::in_place);
+  const SchedulerHandle handle = scheduler->handle();
+  int ran = 0;
+  EXPECT_TRUE(handle.post([&] { ++ran; }));
+  scheduler->runPending();
+  EXPECT_EQ(ran, 1);
+
+  auto witness = std::make_shared<int>(0);
+  scheduler.reset();
+  EXPECT_FALSE(handle.isAlive());
+  EXPECT_FALSE(handle.post([&, witness] { ++ran; }));
+  EXPECT_EQ(witness.use_count(), 1) << "a dropped task is let go at once";
+  EXPECT_FALSE(SchedulerHandle().post([] {}));
 }
 
 }  // namespace
