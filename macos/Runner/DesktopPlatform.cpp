@@ -13,7 +13,6 @@ namespace runner {
 namespace {
 constexpr int kOwnMappingFrom = 4 << 20;
 
-
 // Each source's service on the system bus, as the log names it.
 struct SystemBusSource {
   const char* component;
