@@ -75,9 +75,12 @@ DownloadProgressChannel::DownloadProgressChannel(tk::Scheduler& scheduler, const
       hub_(hub),
       fileViewer_(fileViewer),
       nextTransferId_(seededTransferIds()),
-      lookup_([&folders](const std::string& path) { return BrowserDownloadNames::lookup(folders, path); }) {}
+      lookup_([&folders, stop = stopLookups_](const std::string& path) {
+        return BrowserDownloadNames::lookup(folders, path, stop.get());
+      }) {}
 
 DownloadProgressChannel::~DownloadProgressChannel() {
+  stopLookups_->store(true);
   for (const auto token : subscriptionTokens_) hub_.unsubscribe(token);
   if (messenger_ == nullptr) return;
   tk::EventChannel(*messenger_, std::string(keys::kUpdatesChannel)).setStreamHandler(nullptr);

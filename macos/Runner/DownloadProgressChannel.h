@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -121,6 +122,9 @@ class DownloadProgressChannel final : public tk::StreamHandler {
   // Publications posted before a cancel are dropped after it.
   std::uint64_t listening_{0};
   std::function<std::int64_t()> nextTransferId_;
+  // Raised when the channel goes, so a look-up still running ends at once
+  // instead of holding quitting.
+  std::shared_ptr<std::atomic<bool>> stopLookups_{std::make_shared<std::atomic<bool>>(false)};
   NameLookup lookup_;
   tk::BinaryMessenger* messenger_{nullptr};
   // Background look-ups run here, at most one at a time, and none outlives
