@@ -95,6 +95,9 @@ class DownloadProgressChannel final : public tk::StreamHandler {
   using Entry = std::shared_ptr<Tracked>;
 
   void handle(const tk::MethodCall& call, const tk::MethodResult& result);
+  // The progress object's id, the same for as long as it lives, across
+  // cancelled and new listens alike.
+  std::string idOf(const platform::TransferProgressPointer& progress);
   void began(const platform::TransferProgressPointer& progress);
   void ended(const platform::TransferProgressPointer& progress);
   void startTimerIfNeeded();
@@ -112,6 +115,11 @@ class DownloadProgressChannel final : public tk::StreamHandler {
   std::optional<tk::EventSink> eventSink_;
   std::vector<platform::TransferProgressHub::Token> subscriptionTokens_;
   std::map<const platform::TransferProgress*, Entry> tracked_;
+  struct KnownId {
+    std::weak_ptr<platform::TransferProgress> progress;
+    std::string id;
+  };
+  std::map<const platform::TransferProgress*, KnownId> ids_;
   tk::Timer timer_;
   std::optional<tk::ValueList> lastEmittedActive_;
   std::map<std::string, std::string> realNames_;
