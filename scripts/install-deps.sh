@@ -14,6 +14,7 @@ packages=(
   perl procps
   fonts-material-design-icons-iconfont fonts-inter fonts-materialdesignicons-webfont
   xvfb xauth
+  dbus-daemon
 )
 
 missing=()

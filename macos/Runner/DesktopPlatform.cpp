@@ -29,6 +29,11 @@ platform::SimulatedPowerSources& DesktopPlatform::simulatePowerSources() {
   return simulatedPowerSources_;
 }
 
+platform::SimulatedFileViewer& DesktopPlatform::simulateFileViewer() {
+  fileViewerInUse_ = &fileViewer_;
+  return fileViewer_;
+}
+
 platform::SimulatedPreferencesStore& DesktopPlatform::simulateProgramSettings() {
   preferencesInUse_ = &preferences_;
   return preferences_;
@@ -68,7 +73,7 @@ PlatformServices DesktopPlatform::services() {
       .volumes = volumes_,
       .transferProgress = transferProgress_,
       .screenCaptureQuery = screenCaptureQuery_,
-      .fileViewer = fileViewer_,
+      .fileViewer = *fileViewerInUse_,
       .preferences = *preferencesInUse_,
       .resourcesFolder = NowPlayingAdapter::defaultResourcesFolder(),
   };
