@@ -33,6 +33,11 @@ inline constexpr std::string_view kHeight = "height";
 inline constexpr std::string_view kDurationMs = "durationMs";
 inline constexpr std::string_view kCurve = "curve";
 
+// The pill fills the panel's frame, its corners rounded to half its shorter
+// side, at most this many points. Where the window system shows transparent
+// pixels black, the host cuts the panel to that outline.
+inline constexpr double kPillMaxCornerRadius = 24.0;
+
 // Error codes.
 inline constexpr std::string_view kNoScreenCode = "no_screen";
 inline constexpr std::string_view kBadArgsCode = "bad_args";

@@ -1,5 +1,7 @@
 #include <QDateTime>
 #include <QTime>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "demo/world_script.h"
@@ -15,14 +17,35 @@ constexpr std::int32_t kNotificationCenterPid = 4405;
 const ClockApp::Alarm kWakeUp{"wake", "Wake up", 7, 30, true, 31};
 const ClockApp::Alarm kLightsOut{"late", "Lights out", 22, 0, false, 0};
 
+double seconds(tk::Duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The world's local time of day `from` from now, to the nearest minute.
+QTime localTimeIn(const World& world, tk::Duration from) {
+  const auto ms = static_cast<qint64>(std::llround((world.clockApp.nowSeconds() + seconds(from)) / 60.0) * 60'000);
+  return QDateTime::fromMSecsSinceEpoch(ms).time();
+}
+
 // An alarm three hours after the world's present local time.
 ClockApp::Alarm gymAlarm(const World& world) {
-  const auto ms = static_cast<qint64>(world.clockApp.nowSeconds() * 1000.0);
-  const QTime at = QDateTime::fromMSecsSinceEpoch(ms).time().addSecs(3 * 3600);
+  const QTime at = localTimeIn(world, std::chrono::hours(3));
   return {"gym", "Gym", at.hour(), at.minute(), true, 0};
 }
 
-double seconds(tk::Duration d) { return std::chrono::duration<double>(d).count(); }
+// A one-time alarm for the minute in which the tour rings it: a ring that
+// matches no alarm's time shows no alarm's name.
+ClockApp::Alarm stretchAlarm(const World& world) {
+  const QTime at = localTimeIn(world, tour::kAlarmRings);
+  return {"stretch", "Stretch", at.hour(), at.minute(), true, 0};
+}
+
+std::string timeOf(const ClockApp::Alarm& alarm) {
+  return QTime(alarm.hour, alarm.minute).toString(QStringLiteral("h:mm AP")).toStdString();
+}
+
+const ClockApp::Alarm* alarmOf(const World& world, std::string_view id) {
+  const auto found = std::ranges::find(world.clockAlarms, id, &ClockApp::Alarm::id);
+  return found != world.clockAlarms.end() ? &*found : nullptr;
+}
 
 }  // namespace
 
@@ -33,7 +56,8 @@ void setUpClockWorld(World& world) {
   world.runningApplications.addRunning(
       {kNotificationCenterPid, std::string(ClockApp::kNotificationCenterBundleIdentifier), "Notification Center"});
   world.clockApp.openWindow(kClockPid, ClockApp::kStopwatchTab);
-  world.clockApp.setAlarms({kWakeUp, kLightsOut});
+  world.clockAlarms = {kWakeUp, kLightsOut, stretchAlarm(world)};
+  world.clockApp.setAlarms(world.clockAlarms);
 }
 
 void addClockFacts(WorldScript& script, World& world) {
@@ -66,11 +90,10 @@ void addClockFacts(WorldScript& script, World& world) {
               }});
   // Hours away from the moment, so switching it off later reads as the
   // user's doing and not as the alarm going off by itself.
-  auto gym = std::make_shared<ClockApp::Alarm>();
   script.add({tour::kAlerts + tk::seconds(19), "the user sets a new alarm \"Gym\" three hours from now",
-              [&world, gym] {
-                *gym = gymAlarm(world);
-                world.clockApp.setAlarms({kWakeUp, kLightsOut, *gym});
+              [&world] {
+                world.clockAlarms.push_back(gymAlarm(world));
+                world.clockApp.setAlarms(world.clockAlarms);
               }});
   script.add({tour::kTimerRings,
               "the timer \"Tea\" enters its last second: its tone plays and Notification Center shows its banner",
@@ -90,16 +113,26 @@ void addClockFacts(WorldScript& script, World& world) {
                 world.clockApp.setTimers({});
                 return std::string("the Clock app's timer stopped ringing, and the app clears it");
               }});
-  script.add({tour::kAlarmRings,
-              "the alarm \"Wake up\" rings: its tone plays and Notification Center shows its banner", [&world] {
+  script.add({tour::kAlarmRings, "", nullptr, [&world] {
+                const ClockApp::Alarm* stretch = alarmOf(world, "stretch");
+                if (stretch == nullptr) return std::string("no alarm is set to ring");
                 world.clockApp.logTone(ClockApp::Tone::alarm, true);
-                world.clockApp.showRingingBanner(kNotificationCenterPid, ClockApp::Tone::alarm, "Alarm: Wake up");
+                world.clockApp.showRingingBanner(kNotificationCenterPid, ClockApp::Tone::alarm,
+                                                 "Alarm: " + stretch->title);
+                return "the alarm \"" + stretch->title + "\" set for " + timeOf(*stretch) +
+                       " rings: its tone plays and Notification Center shows its banner";
               }});
+  script.add({tour::kAlarmRings + tk::seconds(2), "the user taps the ringing alarm's pill open: its card names the alarm",
+              [&world] { world.tapPanel(world.panelCentre()); }});
+  script.add({tour::kAlarmRings + tk::seconds(4), "the pointer leaves the panel",
+              [&world] { world.pointerLeavesPanel(); }});
   script.add({tour::kAlarmRings + tk::seconds(6), "the alarm stops ringing and its banner goes",
               [&world] { world.clockApp.stopRinging(ClockApp::Tone::alarm); }});
-  script.add({tour::kEnd - tk::seconds(4), "the user switches the alarm \"Gym\" off", [&world, gym] {
-                gym->enabled = false;
-                world.clockApp.setAlarms({kWakeUp, kLightsOut, *gym});
+  script.add({tour::kEnd - tk::seconds(4), "the user switches the alarm \"Gym\" off", [&world] {
+                for (ClockApp::Alarm& alarm : world.clockAlarms) {
+                  if (alarm.id == "gym") alarm.enabled = false;
+                }
+                world.clockApp.setAlarms(world.clockAlarms);
               }});
 }
 

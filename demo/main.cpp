@@ -114,20 +114,8 @@ int main(int argc, char** argv) {
                     .session = desktop.sessionMonitor(),
                     .preferences = preferences,
                     .lockScreenCard = interface.lockScreenCard(),
-                    .deliverPointer = nullptr,
                     .dropDragOutOnPanel = nullptr};
-  // The user's pointer reaches the panel through the window system, as a
-  // real one does: a press then holds the application's button state, which
-  // a drag out of the panel needs.
   if (QWidget* view = interface.panel().hostViewController()) {
-    world.deliverPointer = [view](QEvent::Type type, QPointF at, Qt::MouseButtons) {
-      QWindow* window = view->window()->windowHandle();
-      if (!window) return;
-      const QPoint point = view->mapTo(view->window(), at.toPoint());
-      if (type == QEvent::MouseButtonPress) QTest::mousePress(window, Qt::LeftButton, {}, point);
-      else if (type == QEvent::MouseButtonRelease) QTest::mouseRelease(window, Qt::LeftButton, {}, point);
-      else QTest::mouseMove(window, point);
-    };
     // A drag the panel began runs the window system's own drag loop: the
     // pointer moves over the panel and lets go there. Qt's offscreen
     // platform ends every drag the moment it begins, so there no drag is

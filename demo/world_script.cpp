@@ -2,7 +2,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QMouseEvent>
+#include <QTest>
+#include <QWindow>
 
 #include "demo/card_click.h"
 #include "toolkit/engine/view_root.h"
@@ -29,11 +30,6 @@ void WorldScript::start() {
 
 namespace {
 
-void sendMouse(QWidget& view, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-  QMouseEvent event(type, at, view.mapToGlobal(at), button, buttons, Qt::NoModifier);
-  QApplication::sendEvent(&view, &event);
-}
-
 void sendKey(QWidget& view, QEvent::Type type, int key) {
   const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QString();
   QKeyEvent event(type, key, Qt::NoModifier, text);
@@ -50,12 +46,22 @@ platform::InputEvent mediaKeyEvent(std::int64_t keyCode, bool down) {
           .data1 = (keyCode << 16) | ((down ? 0x0A : 0x0B) << 8)};
 }
 
+// The user's pointer reaches the panel through the window system, as a real
+// one does, whatever the desktop: the window under it gets the event, and a
+// press holds the application's button state (a drag out of the panel needs
+// it). The window system drops a move to where the pointer already is, so a
+// pointer that rests on a point comes back to it only after it has left.
 void sendPointer(World& world, QEvent::Type type, QPointF at) {
-  const Qt::MouseButtons held = world.buttonHeld ? Qt::LeftButton : Qt::NoButton;
-  if (world.deliverPointer) return world.deliverPointer(type, at, held);
-  if (auto* view = world.panel.hostViewController()) {
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    sendMouse(*view, type, at, button, held);
+  QWidget* view = world.panel.hostViewController();
+  QWindow* window = view != nullptr ? view->window()->windowHandle() : nullptr;
+  if (window == nullptr) return;
+  const QPoint point = view->mapTo(view->window(), at.toPoint());
+  if (type == QEvent::MouseButtonPress) {
+    QTest::mousePress(window, Qt::LeftButton, {}, point);
+  } else if (type == QEvent::MouseButtonRelease) {
+    QTest::mouseRelease(window, Qt::LeftButton, {}, point);
+  } else {
+    QTest::mouseMove(window, point);
   }
 }
 
@@ -85,10 +91,19 @@ QPointF World::panelCentre() const {
 }
 
 void World::pointerLeavesPanel() {
-  if (auto* view = panel.hostViewController()) {
-    QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(view, &leave);
-  }
+  QWidget* view = panel.hostViewController();
+  QWindow* window = view != nullptr ? view->window()->windowHandle() : nullptr;
+  if (window == nullptr) return;
+  // The pointer crosses the panel's edge downwards, back to the desktop: the
+  // window system tells the window that it left, then reports where it went,
+  // over no window of the program's. Qt's own test moves would stop short of
+  // the edge.
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(window, &leave);
+  const QPoint away = view->mapTo(view->window(), QPoint(view->width() / 2, view->height() + kPointerAwayDistance));
+  QTest::lastMouseTimestamp += 1;
+  qt_handleMouseEvent(window, away, window->mapToGlobal(away), Qt::NoButton, Qt::NoButton, QEvent::MouseMove,
+                      Qt::NoModifier, QTest::lastMouseTimestamp);
 }
 
 bool World::tapPanelControl(const QString& label) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QEvent>
 #include <QPointF>
 #include <QString>
 #include <functional>
@@ -137,19 +136,15 @@ struct World {
   platform::SimulatedSessionMonitor& session;
   platform::SimulatedPreferencesStore& preferences;
   runner::LockScreenCard& lockScreenCard;
-  // How a pointer event (a move, a press or a release at a point in the
-  // panel's coordinates, with the buttons held after it) reaches the panel
-  // on the desktop the world runs on; none: it is sent to the panel's view
-  // controller directly.
-  std::function<void(QEvent::Type type, QPointF at, Qt::MouseButtons held)> deliverPointer;
   // The user lets go of a drag that the panel began over the panel itself,
   // as the desktop the world runs on delivers it. False when no such drag
   // is under way.
   std::function<bool()> dropDragOutOnPanel;
 
   // The user's pointer on the panel, at points in the panel's own
-  // coordinates: real mouse events, delivered as `deliverPointer` says. A
-  // move while the button is held drags.
+  // coordinates: mouse events through the window system's own input path,
+  // whatever the desktop. A move while the button is held drags; leaving
+  // the panel is a move to a point below it.
   void movePointer(QPointF at);
   void pressPointer(QPointF at);
   void releasePointer(QPointF at);
@@ -157,6 +152,7 @@ struct World {
   // The middle of the panel as it is now.
   QPointF panelCentre() const;
   void pointerLeavesPanel();
+  static constexpr int kPointerAwayDistance = 40;
   // Taps the control (or text) the panel shows with this label, or whose
   // label begins with it, where the panel has it. False when it shows none.
   bool tapPanelControl(const QString& label);
@@ -172,6 +168,8 @@ struct World {
 
   // Whether the user holds the pointer's button down now.
   bool buttonHeld{false};
+  // The alarms the world has set in the Clock app, as it last set them.
+  std::vector<platform::SimulatedClockApp::Alarm> clockAlarms;
 };
 
 // The host's own facts: presses on the desktop and on the panel.
@@ -187,15 +185,16 @@ void addNowPlayingFacts(WorldScript& script, World& world);
 // meeting (microphone on, the meeting's name in its window title); the user
 // opens the call and presses Open; the meeting ends.
 void addCallFacts(WorldScript& script, World& world);
-// The Clock app runs, showing its Stopwatch tab, with two alarms; Notification
-// Center runs; the program is trusted for Accessibility.
+// The Clock app runs, showing its Stopwatch tab, with three alarms, one of
+// them set for the minute in which the tour rings it; Notification Center
+// runs; the program is trusted for Accessibility.
 void setUpClockWorld(World& world);
 // The timer "Tea" and then the stopwatch start; the user sets an alarm hours
 // away; while the transfers run the user sets a second timer "Pasta", which
 // passes into its last minute, and stops it before the shelf's stage ends.
 // "Tea" rings over the screenshot, and the user dismisses it after the
-// call; later an alarm rings and stops; at the end the user switches the new
-// alarm off.
+// call; later the alarm set for that minute rings, the user opens its card,
+// and it stops; at the end the user switches the new alarm off.
 void addClockFacts(WorldScript& script, World& world);
 // The battery on battery power, the machine in Tokyo with a clear sky, on
 // the Wi-Fi network "Office", a trackpad and a paired headset; then the alerts:

@@ -7,14 +7,16 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
   libgl-dev libglx-dev libegl-dev libxkbcommon-dev
-  libxcb-xinput-dev libxcb-xtest0-dev
+  libxcb-xinput-dev libxcb-xtest0-dev libxcb-xfixes0-dev
   libsqlite3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   perl procps
+  liblinux-inotify2-perl
   fonts-material-design-icons-iconfont fonts-inter fonts-materialdesignicons-webfont
   xvfb xauth
-  dbus-daemon
+  libpulse-dev pulseaudio pulseaudio-utils
+  dbus-daemon python3-dbusmock
 )
 
 missing=()

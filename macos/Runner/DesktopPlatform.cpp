@@ -34,6 +34,11 @@ platform::SimulatedFileViewer& DesktopPlatform::simulateFileViewer() {
   return fileViewer_;
 }
 
+void DesktopPlatform::useSessionAudio(std::optional<std::string> server) {
+  sessionAudio_ = std::make_unique<platform::PulseAudioCoreAudio>(scheduler_, &logger_, std::move(server));
+  sessionAudio_->start();
+}
+
 platform::SimulatedPreferencesStore& DesktopPlatform::simulateProgramSettings() {
   preferencesInUse_ = &preferences_;
   return preferences_;
@@ -51,7 +56,7 @@ PlatformServices DesktopPlatform::services() {
       .statusBar = statusBar_,
       .imageAssets = imageAssets_,
       .processRunner = processRunner_,
-      .coreAudio = coreAudio_,
+      .coreAudio = sessionAudio_ ? static_cast<platform::CoreAudio&>(*sessionAudio_) : coreAudio_,
       .processPaths = processPaths_,
       .bundleIdentifiers = bundleIdentifiers_,
       .runningApplications = runningApplications_,

@@ -2,6 +2,10 @@
 
 #include <QApplication>
 
+#include <memory>
+#include <optional>
+#include <string>
+
 #include "macos/Runner/HostServices.h"
 #include "platform/applications/accessibility.h"
 #include "platform/applications/application.h"
@@ -24,6 +28,7 @@
 #include "platform/files/screen_capture_query.h"
 #include "platform/files/transfer_progress.h"
 #include "platform/files/user_folders.h"
+#include "platform/audio/pulse_audio_core_audio.h"
 #include "platform/audio/simulated_core_audio.h"
 #include "platform/windows/status_bar.h"
 #include "platform/processes/system_log_tool.h"
@@ -61,6 +66,13 @@ class DesktopPlatform final {
   // no media key); the demo's world fills them. Process paths come from
   // /proc, and entries the world sets come first.
   platform::SimulatedCoreAudio& coreAudio() { return coreAudio_; }
+  // From now on the host hears the session's sound server instead (the
+  // program does; the demo keeps the simulated store): PulseAudio, which
+  // PipeWire desktops serve too, at `server` or where the session's clients
+  // find it. Logs "Audio: PulseAudio" when it answers, else "Audio:
+  // unavailable"; the host then sees no device until a server appears, and
+  // none again if it goes away. Call before services().
+  void useSessionAudio(std::optional<std::string> server = std::nullopt);
   platform::SimulatedProcessPaths& processPaths() { return processPaths_; }
   platform::SimulatedBundleIdentifiers& bundleIdentifiers() { return bundleIdentifiers_; }
   platform::SimulatedRunningApplications& runningApplications() { return runningApplications_; }
@@ -112,6 +124,7 @@ class DesktopPlatform final {
   platform::ImageAssets imageAssets_;
   platform::QtProcessRunner processRunner_;
   platform::SimulatedCoreAudio coreAudio_;
+  std::unique_ptr<platform::PulseAudioCoreAudio> sessionAudio_;
   platform::SystemProcessPaths systemProcessPaths_;
   platform::SimulatedProcessPaths processPaths_{&systemProcessPaths_};
   platform::SimulatedBundleIdentifiers bundleIdentifiers_;

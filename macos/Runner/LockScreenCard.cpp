@@ -81,10 +81,13 @@ LockScreenCard::LockScreenCard(LockScreenCardServices services)
           tk::AnimationController::Options{.value = 0.0, .lowerBound = -1000.0, .upperBound = 1000.0})),
       root_(std::make_shared<tk::ViewRoot>()),
       glassChanges_(std::make_unique<tk::MergedListenable>(
-          std::vector<tk::Listenable*>{opacity_.get(), offset_.get(), &height_})) {}
+          std::vector<tk::Listenable*>{opacity_.get(), offset_.get(), &height_})),
+      outlineChanges_(std::make_unique<tk::MergedListenable>(std::vector<tk::Listenable*>{offset_.get(), &height_})) {}
 
 LockScreenCard::~LockScreenCard() {
   for (const auto& [property, id] : modelListeners_) property->removeListener(id);
+  if (outlineListener_) outlineChanges_->removeListener(*outlineListener_);
+  if (panel_ != nullptr) panel_->setOutline(nullptr);
   if (panel_ != nullptr) panel_->setContentView(nullptr);
   hosting_.reset();
   root_.reset();
@@ -124,13 +127,15 @@ void LockScreenCard::prepare(int attempt) {
     return;
   }
   // 2. and 3. A window made on a later attempt (a screen that came after
-  // start-up) is placed and ordered front as well, or it would never show.
+  // start-up) is placed as well. It stays off the screen until an entrance:
+  // a hidden card's window, even a transparent one, lies over the desktop,
+  // and where nothing blends windows it shows as a black box. Not deferred,
+  // it has its number for the lock space all the same.
   if (panel_ == nullptr) {
     makePanel();
     place();
     panel_->setAlpha(0);
     panel_->setIgnoresMouseEvents(true);
-    panel_->orderFront();
   }
   // 4.
   services_.scheduler.scheduleOnce(kAttachDelay, lifeGuard_.guard([this, attempt] {
@@ -154,6 +159,7 @@ void LockScreenCard::makePanel() {
       platform::collection_behavior::kCanJoinAllSpaces | platform::collection_behavior::kStationary |
       platform::collection_behavior::kIgnoresCycle | platform::collection_behavior::kFullScreenAuxiliary;
   configuration.clearContentBackground = true;
+  configuration.deferred = false;
   panel.configure(configuration);
   panel.setFrame(QRectF(0, 0, kPanelWidth, kPanelHeight));
   // 2. to 4. The glass container at (24, 24) from the top-left, 392 wide and
@@ -173,7 +179,20 @@ void LockScreenCard::makePanel() {
   hosting_->resize(static_cast<int>(kPanelWidth), static_cast<int>(kPanelHeight));
   hosting_->setRootView(root_);
   panel.setContentView(hosting_.get());
+  // The window shows only the glass, wherever its rise, drop and height
+  // put it.
+  panel.setOutline([this](QSizeF) { return glassOutline(); });
+  outlineListener_ = outlineChanges_->addListener([this] {
+    if (panel_ != nullptr) panel_->outlineChanged();
+  });
   panel_ = &panel;
+}
+
+QPainterPath LockScreenCard::glassOutline() const {
+  QPainterPath path;
+  path.addRoundedRect(QRectF(kGlassInset, kGlassInset + offset_->value(), kGlassWidth, height_.value()),
+                      kCornerRadius, kCornerRadius);
+  return path;
 }
 
 // 5.
@@ -246,7 +265,7 @@ void LockScreenCard::runAppear(Kind kind) {
   model_->gentleExit.set(false);
   model_->appearKind.set(kind);
   model_->appearedAt.set(services_.scheduler.monotonicNow());
-  // 3.
+  // 3. On the screen for as long as the card shows.
   panel_->setIgnoresMouseEvents(false);
   panel_->setAlpha(1);
   setHeight(cardHeight(), false);
@@ -264,6 +283,8 @@ void LockScreenCard::runAppear(Kind kind) {
     offset_->setValue(entrance.riseDistance);
     offset_->animateTo(0, rise.settlingDuration(), rise.curve());
   }
+  // Last, so the window comes up with the entrance's first frame.
+  panel_->orderFront();
   // 6.
   model_->presented.set(true);
   if (kind == Kind::freshLock && !reduced) model_->sweepToken.set(model_->sweepToken() + 1);
@@ -297,7 +318,9 @@ void LockScreenCard::disappear() {
   if (!reduced) offset_->setValue(0);
   const auto run = [this, generation, seconds, curve, drop, reduced] {
     opacity_->animateBack(0, tk::seconds(seconds), curve).then(lifeGuard_.guard([this, generation](const auto&) {
-      if (fadeGeneration_ == generation && panel_ != nullptr) panel_->setAlpha(0);
+      if (fadeGeneration_ != generation || panel_ == nullptr) return;
+      panel_->setAlpha(0);
+      panel_->orderOut();
     }));
     if (!reduced) offset_->animateTo(drop, tk::seconds(seconds), curve);
   };
@@ -322,6 +345,7 @@ void LockScreenCard::hideAtOnce() {
   if (panel_ == nullptr) return;
   panel_->setIgnoresMouseEvents(true);
   panel_->setAlpha(0);
+  panel_->orderOut();
 }
 
 // 12.

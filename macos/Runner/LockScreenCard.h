@@ -105,6 +105,9 @@ class LockScreenCard final {
   void disappear();
   void hideAtOnce();
   double cardHeight() const;
+  // The glass container's rounded outline as it stands now, in the window's
+  // top-left coordinates.
+  QPainterPath glassOutline() const;
   bool setting(std::string_view key, bool fallback) const;
 
   LockScreenCardServices services_;
@@ -131,6 +134,9 @@ class LockScreenCard final {
   std::vector<platform::Subscription> observers_;
   std::shared_ptr<tk::ViewRoot> root_;
   std::unique_ptr<tk::MergedListenable> glassChanges_;
+  // What moves or resizes the glass: its offset and its height.
+  std::unique_ptr<tk::MergedListenable> outlineChanges_;
+  std::optional<tk::ListenerId> outlineListener_;
   std::unique_ptr<tk::RootViewWidget> hosting_;
   bool started_{false};
   // Last: delayed steps check it before touching the card.

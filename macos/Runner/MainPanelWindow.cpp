@@ -1,5 +1,6 @@
 #include "macos/Runner/MainPanelWindow.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "channels/bluetooth_classic_keys.h"
 #include "channels/calamity_alert_keys.h"
 #include "channels/screenshot_keys.h"
+#include "channels/window_keys.h"
 #include "channels/weather_keys.h"
 #include "channels/wifi_connection_keys.h"
 #include "macos/Runner/LockScreenCard.h"
@@ -67,6 +69,7 @@ MainPanelWindow::MainPanelWindow(const HostServices& services, QString appLibrar
 }
 
 MainPanelWindow::~MainPanelWindow() {
+  services_.panel.setOutline(nullptr);
   services_.panel.setDragDestination(nullptr);
   services_.panel.setKeyPolicy(nullptr);
   windowChannel_.reset();
@@ -170,11 +173,19 @@ void MainPanelWindow::configureAsOrbelPanel() {
   // 5.
   configuration.clearContentBackground = true;
   services_.panel.configure(configuration);
+  services_.panel.setOutline(&pillOutline);
   // 6.
   positionUnderNotch();
   // 7.
   services_.panel.registerForDraggedTypes(acceptedDragTypes());
   services_.panel.setDragDestination(this);
+}
+
+QPainterPath MainPanelWindow::pillOutline(QSizeF size) {
+  const double radius = std::min(std::min(size.width(), size.height()) / 2, ui::window::kPillMaxCornerRadius);
+  QPainterPath path;
+  path.addRoundedRect(QRectF(QPointF(0, 0), size), radius, radius);
+  return path;
 }
 
 void MainPanelWindow::positionUnderNotch() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainterPath>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -76,6 +77,10 @@ class MainPanelWindow final : public platform::DragDestination {
   ShelfChannel& shelfChannel() { return shelfChannel_; }
   ScreenshotChannel& screenshotChannel() { return screenshotChannel_; }
   DownloadProgressChannel& downloadProgressChannel() { return downloadProgressChannel_; }
+
+  // What the pill shows of a panel of `size`: all of it, its corners rounded
+  // as the UI layer rounds them.
+  static QPainterPath pillOutline(QSizeF size);
 
   // The types a drop on the panel may carry.
   static QStringList acceptedDragTypes();

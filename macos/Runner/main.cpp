@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QStringLiteral("Marovell"));
 
   runner::DesktopPlatform desktop(app);
+  desktop.useSessionAudio();
   runner::MainInterface interface(desktop.services());
   interface.load();
   return QApplication::exec();

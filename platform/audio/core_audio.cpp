@@ -46,4 +46,11 @@ std::vector<AudioObjectId> CoreAudio::readObjectList(AudioObjectId object, const
   return entries;
 }
 
+std::uint32_t CoreAudio::dataSizeOf(const PropertyValue& value) {
+  if (const auto* list = std::get_if<std::vector<AudioObjectId>>(&value))
+    return static_cast<std::uint32_t>(list->size() * 4);
+  if (std::holds_alternative<std::string>(value)) return 8;
+  return 4;
+}
+
 }  // namespace platform

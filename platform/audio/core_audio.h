@@ -109,6 +109,10 @@ class CoreAudio {
   // size of 0. Entries the read leaves unfilled (the list shrank in between)
   // stay 0, the unknown object, for which every later read fails.
   std::vector<AudioObjectId> readObjectList(AudioObjectId object, const PropertyAddress& address) const;
+
+  // The size dataSize() answers for a value: 4 per number or list entry, 8
+  // for a string.
+  static std::uint32_t dataSizeOf(const PropertyValue& value);
 };
 
 }  // namespace platform

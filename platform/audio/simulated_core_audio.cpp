@@ -13,13 +13,6 @@ PropertyAddress output(std::uint32_t selector, std::uint32_t element = kAudioEle
   return {selector, kAudioScopeOutput, element};
 }
 
-std::uint32_t sizeOf(const PropertyValue& value) {
-  if (const auto* list = std::get_if<std::vector<AudioObjectId>>(&value))
-    return static_cast<std::uint32_t>(list->size() * 4);
-  if (std::holds_alternative<std::string>(value)) return 8;
-  return 4;
-}
-
 }  // namespace
 
 SimulatedCoreAudio::SimulatedCoreAudio() {
@@ -114,9 +107,7 @@ void SimulatedCoreAudio::setProcessRunning(AudioObjectId object, bool input, boo
 }
 
 std::size_t SimulatedCoreAudio::listenerCount(AudioObjectId object, const PropertyAddress& address) const {
-  const Key key{object, address};
-  return static_cast<std::size_t>(std::count_if(listeners_->byId.begin(), listeners_->byId.end(),
-                                                [&key](const auto& entry) { return entry.second.key == key; }));
+  return listeners_.count(object, address);
 }
 
 std::optional<PropertyValue> SimulatedCoreAudio::value(AudioObjectId object, const PropertyAddress& address) const {
@@ -135,7 +126,7 @@ std::optional<std::uint32_t> SimulatedCoreAudio::dataSize(AudioObjectId object, 
   if (auto it = sizeOverrides_.find(key); it != sizeOverrides_.end()) return it->second;
   auto it = properties_.find(key);
   if (it == properties_.end()) return std::nullopt;
-  return sizeOf(it->second);
+  return dataSizeOf(it->second);
 }
 
 std::optional<PropertyValue> SimulatedCoreAudio::read(AudioObjectId object, const PropertyAddress& address) const {
@@ -162,33 +153,14 @@ bool SimulatedCoreAudio::write(AudioObjectId object, const PropertyAddress& addr
 
 ListenerId SimulatedCoreAudio::addListener(AudioObjectId object, const PropertyAddress& address,
                                            std::function<void()> listener) {
-  if (!listener) return 0;
-  const ListenerId id = listeners_->nextId++;
-  listeners_->byId.emplace(id, Listener{{object, address}, std::move(listener)});
-  return id;
+  return listeners_.add(object, address, std::move(listener));
 }
 
 bool SimulatedCoreAudio::removeListener(AudioObjectId object, const PropertyAddress& address, ListenerId id) {
-  auto it = listeners_->byId.find(id);
-  if (it == listeners_->byId.end() || it->second.key != Key{object, address}) return false;
-  listeners_->byId.erase(it);
-  return true;
+  return listeners_.remove(object, address, id);
 }
 
-void SimulatedCoreAudio::notify(const Key& key) {
-  std::weak_ptr<Listeners> weak = listeners_;
-  for (const auto& [id, listener] : listeners_->byId) {
-    if (listener.key != key) continue;
-    tk::Scheduler::instance().post([weak, id = id] {
-      auto listeners = weak.lock();
-      if (!listeners) return;
-      auto it = listeners->byId.find(id);
-      if (it == listeners->byId.end()) return;
-      auto fn = it->second.fn;  // the listener may remove itself while it runs
-      fn();
-    });
-  }
-}
+void SimulatedCoreAudio::notify(const Key& key) { listeners_.notify(key.first, key.second); }
 
 void SimulatedCoreAudio::appendToList(AudioObjectId object, std::uint32_t selector, AudioObjectId id) {
   const Key key{object, global(selector)};

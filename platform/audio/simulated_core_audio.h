@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/audio/audio_property_listeners.h"
 #include "platform/audio/core_audio.h"
 
 namespace platform {
@@ -86,14 +87,6 @@ class SimulatedCoreAudio final : public CoreAudio {
 
  private:
   using Key = std::pair<AudioObjectId, PropertyAddress>;
-  struct Listener {
-    Key key;
-    std::function<void()> fn;
-  };
-  struct Listeners {
-    std::map<ListenerId, Listener> byId;
-    ListenerId nextId{1};
-  };
 
   void notify(const Key& key);
   void appendToList(AudioObjectId object, std::uint32_t selector, AudioObjectId id);
@@ -108,9 +101,7 @@ class SimulatedCoreAudio final : public CoreAudio {
   std::set<Key> writeFailures_;
   std::map<Key, std::uint32_t> sizeOverrides_;
   std::vector<Write> writes_;
-  // Shared with queued notifications, so one that runs after this store is
-  // gone does nothing.
-  std::shared_ptr<Listeners> listeners_{std::make_shared<Listeners>()};
+  AudioPropertyListeners listeners_;
 };
 
 }  // namespace platform

@@ -11,18 +11,21 @@
 // eventMessage or process with a quoted text: ==, !=, CONTAINS, BEGINSWITH,
 // ENDSWITH. A bad command line or predicate ends with status 64.
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -205,16 +208,104 @@ std::optional<long long> fileSize(const std::string& path) {
   return static_cast<long long>(info.st_size);
 }
 
+// Wakes the stream only when the feed may have changed: the feed's folder is
+// watched (the file itself may not exist yet, or be replaced), or, while that
+// folder is missing, the nearest folder above it, to notice it being made.
+class FeedWatch {
+ public:
+  explicit FeedWatch(const std::string& feed)
+      : folder_(std::filesystem::path(feed).parent_path()), name_(std::filesystem::path(feed).filename()) {
+    fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    arm();
+  }
+  ~FeedWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FeedWatch(const FeedWatch&) = delete;
+  FeedWatch& operator=(const FeedWatch&) = delete;
+
+  int fd() const { return fd_; }
+
+  // Reads the pending notifications; true when one concerns the feed. Without
+  // inotify every wake-up counts (the wait then falls back to a timer).
+  bool feedTouched() {
+    if (fd_ < 0) return true;
+    alignas(inotify_event) char buffer[16 * 1024];
+    bool touched = false;
+    for (;;) {
+      const ssize_t length = ::read(fd_, buffer, sizeof buffer);
+      if (length <= 0) break;
+      for (ssize_t at = 0; at < length;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        if (event->wd != watch_) continue;  // a watch given up earlier
+        if (!watchingFolder_ || event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
+          // Something appeared above the feed's folder, or the folder itself went.
+          arm();
+          touched = true;
+        } else if (event->len > 0 && name_ == event->name) {
+          touched = true;
+        }
+      }
+    }
+    return touched;
+  }
+
+ private:
+  void arm() {
+    if (fd_ < 0) return;
+    if (watch_ >= 0) ::inotify_rm_watch(fd_, watch_);
+    watchingFolder_ = false;
+    std::filesystem::path folder = folder_.empty() ? std::filesystem::path(".") : folder_;
+    for (;;) {
+      const bool isFeedFolder = folder == (folder_.empty() ? std::filesystem::path(".") : folder_);
+      const uint32_t mask = isFeedFolder ? IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+                                               IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF
+                                         : IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+      watch_ = ::inotify_add_watch(fd_, folder.c_str(), mask | IN_ONLYDIR);
+      if (watch_ >= 0) {
+        watchingFolder_ = isFeedFolder;
+        return;
+      }
+      if (!folder.has_parent_path() || folder.parent_path() == folder) return;
+      folder = folder.parent_path();
+    }
+  }
+
+  std::filesystem::path folder_;
+  std::string name_;
+  int fd_{-1};
+  int watch_{-1};
+  bool watchingFolder_{false};
+};
+
+// Blocks until the watch has news or standard output has lost its reader
+// (the host went): false for the latter. No timer while inotify works: an idle
+// stream sleeps.
+bool waitForChange(const FeedWatch& watch) {
+  constexpr int kFallbackMs = 50;
+  for (;;) {
+    pollfd waits[2] = {{STDOUT_FILENO, 0, 0}, {watch.fd(), POLLIN, 0}};
+    const bool watching = watch.fd() >= 0;
+    const int ready = ::poll(waits, watching ? 2 : 1, watching ? -1 : kFallbackMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || waits[0].revents & (POLLERR | POLLHUP)) return false;
+    if (!watching || waits[1].revents & POLLIN) return true;
+  }
+}
+
 int stream(const std::string& feed, const std::string& predicateText, const std::vector<Comparison>& predicate) {
   std::printf("Filtering the log data using \"%s\"\n", predicateText.c_str());
   printHeader();
   std::fflush(stdout);
   const pid_t parent = ::getppid();
+  FeedWatch watch(feed);
   long long offset = fileSize(feed).value_or(0);
   for (;;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!waitForChange(watch)) return 0;
     // An orphaned stream would follow the log for nobody.
     if (::getppid() != parent) return 0;
+    if (!watch.feedTouched()) continue;
     const auto size = fileSize(feed);
     if (!size) {
       offset = 0;
@@ -227,7 +318,7 @@ int stream(const std::string& feed, const std::string& predicateText, const std:
     std::string chunk(static_cast<std::size_t>(*size - offset), '\0');
     file.read(chunk.data(), std::streamsize(chunk.size()));
     chunk.resize(static_cast<std::size_t>(file.gcount()));
-    // Only whole lines; a line still being written is read next time.
+    // Only whole lines; a line still being written is read at its next change.
     const auto lastNewline = chunk.rfind('\n');
     if (lastNewline == std::string::npos) continue;
     offset += static_cast<long long>(lastNewline + 1);

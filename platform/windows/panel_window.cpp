@@ -2,6 +2,11 @@
 
 namespace platform {
 
+QRegion outlineRegion(const QPainterPath& outline) {
+  if (outline.isEmpty()) return {};
+  return QRegion(outline.toFillPolygon().toPolygon(), outline.fillRule());
+}
+
 SimulatedPanelWindow::SimulatedPanelWindow(tk::Scheduler& scheduler, QRectF initialFrame)
     : frame_(initialFrame), animator_(scheduler, [this](const QRectF& frame) { frame_ = frame; }) {}
 
@@ -27,7 +32,15 @@ void SimulatedPanelWindow::resignKeyWindow() {
   isKey_ = false;
 }
 
-void SimulatedPanelWindow::orderFront() { visible_ = true; }
+void SimulatedPanelWindow::configure(const PanelConfiguration& configuration) {
+  configuration_ = configuration;
+  if (!configuration.deferred) numbered_ = true;
+}
+
+void SimulatedPanelWindow::orderFront() {
+  visible_ = true;
+  numbered_ = true;
+}
 
 DragOperation SimulatedPanelWindow::simulateDragEntered(const DraggingInfo& info) {
   if (destination_ == nullptr || !info.carriesAnyOf(draggedTypes_)) return DragOperation::none;

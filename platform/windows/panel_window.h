@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPainterPath>
 #include <QRectF>
+#include <QRegion>
 #include <QSizeF>
 #include <QStringList>
 #include <filesystem>
@@ -45,6 +47,10 @@ struct PanelConfiguration {
   bool clearContentBackground{true};
   int level{0};
   unsigned collectionBehavior{0};
+  // A deferred window gets its window-server number when it is first shown;
+  // one that is not gets it at once, so it can be moved among spaces before
+  // it ever shows.
+  bool deferred{true};
 
   bool operator==(const PanelConfiguration&) const = default;
 };
@@ -68,6 +74,13 @@ struct DragOutHandlers {
   // the item, none when it was refused or cancelled.
   std::function<void(DragOperation)> ended;
 };
+
+// What a window shows of itself at a given size of its frame: a path in its
+// own top-left coordinates.
+using WindowOutline = std::function<QPainterPath(QSizeF size)>;
+
+// The pixels whose centres lie inside `outline`, as a window mask takes them.
+QRegion outlineRegion(const QPainterPath& outline);
 
 // A borderless panel that floats above other windows without taking the
 // keyboard unless its key policy allows it. Frames are in the host's
@@ -98,8 +111,11 @@ class PanelWindow {
 
   // Shows the panel in front (without activating the program).
   virtual void orderFront() = 0;
+  // Takes the panel off the screen; it keeps its number and its place.
+  virtual void orderOut() = 0;
   virtual bool isVisible() const = 0;
-  // The window server's number of the panel; 0 while it is not on screen.
+  // The window server's number of the panel; 0 until it has one (see
+  // PanelConfiguration::deferred).
   virtual std::int64_t windowNumber() const = 0;
   // How opaque the whole window is, 0 to 1 (1 at first); at 0 nothing of it shows.
   virtual void setAlpha(double alpha) = 0;
@@ -109,6 +125,12 @@ class PanelWindow {
   virtual bool ignoresMouseEvents() const = 0;
   // Recomputes the window's shadow from what it now shows.
   virtual void invalidateShadow() = 0;
+  // The shape of what the panel draws, for a window system that cannot show
+  // its transparent pixels as such: there the window is cut to the outline,
+  // following it as the frame changes size. None: the whole frame.
+  virtual void setOutline(WindowOutline outline) = 0;
+  // The outline changed for another reason than the frame's size.
+  virtual void outlineChanged() = 0;
 
   // Only drags carrying one of these types reach the destination.
   virtual void registerForDraggedTypes(const QStringList& types) = 0;
@@ -143,7 +165,7 @@ class SimulatedPanelWindow final : public PanelWindow {
   QRectF frame() const override { return frame_; }
   void setFrame(const QRectF& frame) override;
   void animateFrame(const QRectF& frame, tk::Duration duration, CubicCurve curve) override;
-  void configure(const PanelConfiguration& configuration) override { configuration_ = configuration; }
+  void configure(const PanelConfiguration& configuration) override;
   PanelConfiguration configuration() const override { return configuration_; }
   void setContentView(QWidget* view) override { content_ = view; }
   QWidget* contentView() const override { return content_; }
@@ -152,13 +174,16 @@ class SimulatedPanelWindow final : public PanelWindow {
   void makeKeyWindow() override;
   void resignKeyWindow() override;
   void orderFront() override;
+  void orderOut() override { visible_ = false; }
   bool isVisible() const override { return visible_; }
-  std::int64_t windowNumber() const override { return visible_ ? windowNumber_ : 0; }
+  std::int64_t windowNumber() const override { return numbered_ ? windowNumber_ : 0; }
   void setAlpha(double alpha) override { alpha_ = alpha; }
   double alpha() const override { return alpha_; }
   void setIgnoresMouseEvents(bool ignores) override { ignoresMouse_ = ignores; }
   bool ignoresMouseEvents() const override { return ignoresMouse_; }
   void invalidateShadow() override { ++shadowInvalidations_; }
+  void setOutline(WindowOutline outline) override { outline_ = std::move(outline); }
+  void outlineChanged() override {}
   void registerForDraggedTypes(const QStringList& types) override { draggedTypes_ = types; }
   void setDragDestination(DragDestination* destination) override { destination_ = destination; }
   bool hasCurrentEvent() const override { return currentEvent_; }
@@ -172,6 +197,8 @@ class SimulatedPanelWindow final : public PanelWindow {
   int frameSetCount() const { return frameSetCount_; }
   int shadowInvalidations() const { return shadowInvalidations_; }
   const QStringList& draggedTypes() const { return draggedTypes_; }
+  // The outline at the frame's size now; empty without one.
+  QPainterPath outline() const { return outline_ ? outline_(frame_.size()) : QPainterPath(); }
   // The number the panel gets when it is ordered front (default 1).
   void setWindowNumber(std::int64_t number) { windowNumber_ = number; }
 
@@ -204,7 +231,9 @@ class SimulatedPanelWindow final : public PanelWindow {
   std::function<bool()> keyPolicy_;
   bool isKey_{false};
   bool visible_{false};
+  bool numbered_{false};
   std::int64_t windowNumber_{1};
+  WindowOutline outline_;
   QStringList draggedTypes_;
   DragDestination* destination_{nullptr};
   bool currentEvent_{true};

@@ -105,11 +105,13 @@ class QtPanelWindow::Widget final : public QWidget {
   }
 };
 
-QtPanelWindow::QtPanelWindow(tk::Scheduler& scheduler)
+QtPanelWindow::QtPanelWindow(tk::Scheduler& scheduler, std::shared_ptr<CompositorPresence> presence)
     : widget_(std::make_unique<Widget>()),
+      presence_(presence ? std::move(presence) : CompositorPresence::ofDisplay()),
       animator_(scheduler, [this](const QRectF& frame) { applyFrame(frame); }),
       scheduler_(scheduler) {
   frame_ = toBottomLeft(QRectF(widget_->geometry()), QtScreens::primaryGeometry());
+  presenceChanges_ = presence_->observe([this] { updateMask(); });
 }
 
 QtPanelWindow::~QtPanelWindow() {
@@ -122,11 +124,35 @@ QWidget& QtPanelWindow::widget() { return *widget_; }
 QRectF QtPanelWindow::frame() const { return frame_; }
 
 void QtPanelWindow::applyFrame(const QRectF& frame) {
+  const bool resized = frame.size() != frame_.size();
   frame_ = frame;
   const QRectF qtRect = toTopLeft(frame, QtScreens::primaryGeometry());
   widget_->setGeometry(QRect(wholePixels(qtRect.x()), wholePixels(qtRect.y()), wholePixels(qtRect.width()),
                              wholePixels(qtRect.height())));
+  // A move leaves the outline where it is in the window.
+  if (resized) updateMask();
   widget_->update();
+}
+
+void QtPanelWindow::setOutline(WindowOutline outline) {
+  outline_ = std::move(outline);
+  updateMask();
+}
+
+void QtPanelWindow::updateMask() {
+  // With a compositor the transparent pixels show what lies beneath, soft
+  // edges and all; a mask would only make the edges hard.
+  QRegion mask;
+  if (outline_ && !presence_->isCompositing()) mask = outlineRegion(outline_(QSizeF(widget_->size())));
+  // Each change of the mask is a request to the window system: none while
+  // the outline stays as it was.
+  if (mask == widget_->mask()) return;
+  ++maskUpdates_;
+  if (mask.isEmpty()) {
+    widget_->clearMask();
+  } else {
+    widget_->setMask(mask);
+  }
 }
 
 void QtPanelWindow::setFrame(const QRectF& frame) {
@@ -161,6 +187,9 @@ void QtPanelWindow::configure(const PanelConfiguration& configuration) {
     widget_->content->setAutoFillBackground(!configuration.clearContentBackground);
   }
   if (wasVisible) widget_->show();
+  // A window not deferred has its number at once, before it ever shows; made
+  // last, with the translucency it is to have.
+  if (!configuration.deferred) (void)widget_->winId();
 }
 
 void QtPanelWindow::setContentView(QWidget* view) {
@@ -223,11 +252,13 @@ void QtPanelWindow::setIgnoresMouseEvents(bool ignores) {
   if (QWindow* window = widget_->windowHandle()) window->setFlag(Qt::WindowTransparentForInput, ignores);
 }
 
+void QtPanelWindow::orderOut() { widget_->hide(); }
+
 bool QtPanelWindow::isVisible() const { return widget_->isVisible(); }
 
 std::int64_t QtPanelWindow::windowNumber() const {
-  if (!widget_->isVisible()) return 0;
-  return static_cast<std::int64_t>(widget_->winId());
+  // Hiding keeps the native window, and with it the number.
+  return static_cast<std::int64_t>(widget_->internalWinId());
 }
 
 void QtPanelWindow::registerForDraggedTypes(const QStringList& types) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/windows/compositor_presence.h"
 #include "platform/windows/panel_window.h"
 
 namespace platform {
@@ -9,10 +10,15 @@ namespace platform {
 // The panel as a real frameless Qt window: it stays above normal windows, on
 // every workspace, out of the task bar and the window cycle, and takes the
 // keyboard only while its key policy allows. Frames are converted to Qt's
-// top-left coordinates against the primary screen. Loop-thread only.
+// top-left coordinates against the primary screen. Where the window system
+// does not blend its transparent pixels (see CompositorPresence), the
+// window is cut to its outline; where it does, it stays translucent.
+// Loop-thread only.
 class QtPanelWindow final : public PanelWindow {
  public:
-  explicit QtPanelWindow(tk::Scheduler& scheduler = tk::Scheduler::instance());
+  // `presence` none: the display's own.
+  explicit QtPanelWindow(tk::Scheduler& scheduler = tk::Scheduler::instance(),
+                         std::shared_ptr<CompositorPresence> presence = nullptr);
   ~QtPanelWindow() override;
   QtPanelWindow(const QtPanelWindow&) = delete;
   QtPanelWindow& operator=(const QtPanelWindow&) = delete;
@@ -29,6 +35,7 @@ class QtPanelWindow final : public PanelWindow {
   void makeKeyWindow() override;
   void resignKeyWindow() override;
   void orderFront() override;
+  void orderOut() override;
   bool isVisible() const override;
   std::int64_t windowNumber() const override;
   void setAlpha(double alpha) override;
@@ -37,6 +44,8 @@ class QtPanelWindow final : public PanelWindow {
   bool ignoresMouseEvents() const override { return ignoresMouse_; }
   // Qt draws no shadow of its own to recompute: the window manager's follows the window.
   void invalidateShadow() override {}
+  void setOutline(WindowOutline outline) override;
+  void outlineChanged() override { updateMask(); }
   void registerForDraggedTypes(const QStringList& types) override;
   void setDragDestination(DragDestination* destination) override;
   bool hasCurrentEvent() const override;
@@ -44,10 +53,13 @@ class QtPanelWindow final : public PanelWindow {
 
   // The top-level widget, for tests that look at the real window.
   QWidget& widget();
+  // How often the window's mask was set or cleared.
+  int maskUpdates() const { return maskUpdates_; }
 
  private:
   class Widget;
   void applyFrame(const QRectF& frame);
+  void updateMask();
   void runDragOut(DragOutItem item, QObject* source);
 
   std::unique_ptr<Widget> widget_;
@@ -55,6 +67,10 @@ class QtPanelWindow final : public PanelWindow {
   QRectF frame_;
   double alpha_{1};
   bool ignoresMouse_{false};
+  WindowOutline outline_;
+  int maskUpdates_{0};
+  std::shared_ptr<CompositorPresence> presence_;
+  Subscription presenceChanges_;
   FrameAnimator animator_;
   tk::Scheduler& scheduler_;
   // Last: a drag-out begun on a later turn checks it first.

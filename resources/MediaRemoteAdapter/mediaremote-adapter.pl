@@ -14,12 +14,13 @@
 #
 # "stream" prints the whole state as one JSON line, then one line with only
 # the changed keys ("diff": true, removed keys as null) whenever player.json
-# changes. Every run appends its command to commands.log in the framework
+# changes; it sleeps while nothing changes. Every run appends its command to commands.log in the framework
 # folder, so the host's commands can be followed.
 use strict;
 use warnings;
 use JSON::PP;
 use POSIX qw(strftime);
+use IO::Poll qw(POLLERR POLLIN);
 use Time::HiRes qw(sleep);
 
 my ($framework, $command, @args) = @ARGV;
@@ -103,6 +104,56 @@ sub run_command {
     write_player($player);
 }
 
+# What tells a change of player.json: replaced whole (a new inode), or written
+# in place (size, modification time). Empty while there is no file.
+sub player_stamp {
+    my @info = Time::HiRes::stat($state_file) or return '';
+    return join(':', @info[0, 1, 7, 9]);
+}
+
+# Notifications of the framework folder, when the system gives them
+# (Linux::Inotify2); undef otherwise, and the stream then looks at the file's
+# stamp once per interval.
+sub watch_framework {
+    return undef if !eval { require Linux::Inotify2; 1 };
+    my $inotify = Linux::Inotify2->new or return undef;
+    $inotify->blocking(0);
+    my $mask = Linux::Inotify2::IN_CLOSE_WRITE() | Linux::Inotify2::IN_MOVED_TO() | Linux::Inotify2::IN_CREATE()
+        | Linux::Inotify2::IN_DELETE() | Linux::Inotify2::IN_MOVED_FROM() | Linux::Inotify2::IN_DELETE_SELF()
+        | Linux::Inotify2::IN_MOVE_SELF();
+    $inotify->watch($framework, $mask) or return undef;
+    open(my $handle, '<&=', $inotify->fileno) or return undef;
+    return { inotify => $inotify, handle => $handle };
+}
+
+# Sleeps until player.json may have changed. Exits when the host has gone:
+# standard output lost its reader (or, without notifications, the process has
+# a new parent), or when the framework folder went away.
+sub wait_for_player {
+    my ($watch, $interval, $host) = @_;
+    if (!$watch) {
+        sleep($interval);
+        exit 0 if getppid() != $host;
+        return;
+    }
+    my $poll = IO::Poll->new;
+    $poll->mask(\*STDOUT => POLLERR);
+    $poll->mask($watch->{handle} => POLLIN);
+    while (1) {
+        my $ready = $poll->poll();
+        next if $ready < 0 && $!{EINTR};
+        exit 0 if $ready < 0 || $poll->events(\*STDOUT);
+        my $touched = 0;
+        for my $event ($watch->{inotify}->read) {
+            exit 1 if $event->IN_IGNORED || $event->IN_DELETE_SELF || $event->IN_MOVE_SELF;
+            $touched = 1 if $event->name eq 'player.json';
+        }
+        return if $touched;
+    }
+}
+
+# --debounce=MS: at most one line per MS milliseconds; changes that come
+# sooner are merged into the next line.
 sub stream {
     my $interval = 0.25;
     for (@args) { $interval = $1 / 1000 if /^--debounce=(\d+)$/ }
@@ -110,26 +161,32 @@ sub stream {
     log_command('stream');
     $| = 1;
     $SIG{PIPE} = sub { exit 0 };
-    # The host may end without a word (a crash): once this process has a new
-    # parent, nobody reads any more.
+    # The host may end without a word (a crash): then nobody reads any more.
     my $host = getppid();
-    my $last;
+    my $watch = watch_framework();
+    my ($last, $stamp, $read_at);
     while (1) {
-        my $now = now_playing(read_player());
-        if (!defined $last) {
-            print $json->encode({diff => JSON::PP::false, payload => $now}), "\n";
-        } else {
-            my %changes;
-            for my $key (keys %$last) { $changes{$key} = undef if !exists $now->{$key} }
-            for my $key (keys %$now) {
-                next if exists $last->{$key} && $json->encode($last->{$key}) eq $json->encode($now->{$key});
-                $changes{$key} = $now->{$key};
+        my $now_stamp = player_stamp();
+        if (!defined $stamp || $now_stamp ne $stamp) {
+            $stamp = $now_stamp;
+            $read_at = Time::HiRes::time();
+            my $now = now_playing(read_player());
+            if (!defined $last) {
+                print $json->encode({diff => JSON::PP::false, payload => $now}), "\n";
+            } else {
+                my %changes;
+                for my $key (keys %$last) { $changes{$key} = undef if !exists $now->{$key} }
+                for my $key (keys %$now) {
+                    next if exists $last->{$key} && $json->encode($last->{$key}) eq $json->encode($now->{$key});
+                    $changes{$key} = $now->{$key};
+                }
+                print $json->encode({diff => JSON::PP::true, payload => \%changes}), "\n" if %changes;
             }
-            print $json->encode({diff => JSON::PP::true, payload => \%changes}), "\n" if %changes;
+            $last = $now;
         }
-        $last = $now;
-        exit 0 if getppid() != $host;
-        sleep($interval);
+        wait_for_player($watch, $interval, $host);
+        my $early = $read_at + $interval - Time::HiRes::time();
+        sleep($early) if $early > 0;
     }
 }
 

@@ -57,8 +57,9 @@ TEST_F(LockScreenCardInHostTest, StartsTheCardOnceAfterItsChannelIsRegistered) {
   scheduler.runPending();
   ASSERT_NE(reply.peek(), nullptr);
   EXPECT_TRUE(reply.peek()->ok());
-  // Started: the card's window is out, transparent, and joins the lock space once.
-  EXPECT_TRUE(lockCardPanel.isVisible());
+  // Started: the card's window is made, transparent and off the screen, and
+  // joins the lock space once.
+  EXPECT_FALSE(lockCardPanel.isVisible());
   EXPECT_EQ(lockCardPanel.alpha(), 0);
   host->panel().awakeFromNib();
   card().start();
@@ -104,7 +105,9 @@ TEST(LockScreenCardOnTheDesktopTest, TheCardsWindowIsAFramelessTransparentWindow
     testing_support::DesktopHost host(scheduler);
     platform::QtPanelWindow& window = host.desktop.lockCardPanel();
     QWidget& widget = window.widget();
-    ASSERT_TRUE(widget.isVisible());
+    // Off the screen until the card shows, but with its number for the lock space.
+    EXPECT_FALSE(widget.isVisible());
+    EXPECT_GT(window.windowNumber(), 0);
     EXPECT_TRUE(widget.windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(widget.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_FALSE(widget.windowFlags().testFlag(Qt::NoDropShadowWindowHint));

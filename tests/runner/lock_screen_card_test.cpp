@@ -57,11 +57,12 @@ TEST_F(LockScreenCardTest, PlacesThePanelBelowTheMiddleOfTheScreenAtEveryRefresh
   EXPECT_EQ(panel.frame(), before);
 }
 
-TEST_F(LockScreenCardTest, StartsTransparentIgnoringTheMouseInFrontThenJoinsTheLockSpace) {
+TEST_F(LockScreenCardTest, StartsTransparentIgnoringTheMouseOffTheScreenThenJoinsTheLockSpace) {
   card->start();
   EXPECT_EQ(panel.alpha(), 0);
   EXPECT_TRUE(panel.ignoresMouseEvents());
-  EXPECT_TRUE(panel.isVisible());
+  EXPECT_FALSE(panel.isVisible());
+  EXPECT_FALSE(panel.configuration().deferred);
   EXPECT_TRUE(panel.configuration().hasShadow);
   EXPECT_EQ(panel.configuration().level, 25);
   EXPECT_EQ(panel.configuration().collectionBehavior, 337u);
@@ -81,8 +82,10 @@ TEST_F(LockScreenCardTest, AFreshLockWaitsThenFadesInAndRisesAndSweeps) {
   scheduler.advance(ms(219));
   EXPECT_FALSE(model().presented());
   EXPECT_EQ(card->glassOpacity(), 0);
+  EXPECT_FALSE(panel.isVisible()) << "the window waits for the entrance";
   scheduler.advance(ms(1));
   EXPECT_TRUE(model().presented());
+  EXPECT_TRUE(panel.isVisible());
   EXPECT_EQ(model().appearKind(), Kind::freshLock);
   EXPECT_EQ(model().sweepToken(), 1);
   EXPECT_EQ(panel.alpha(), 1);
@@ -146,6 +149,7 @@ TEST_F(LockScreenCardTest, SleepHidesAtOnceAndWakeBringsItBackGently) {
   scheduler.runPending();
   EXPECT_EQ(card->glassOpacity(), 0);
   EXPECT_EQ(panel.alpha(), 0);
+  EXPECT_FALSE(panel.isVisible());
   EXPECT_TRUE(panel.ignoresMouseEvents());
   EXPECT_FALSE(model().presented());
   EXPECT_FALSE(model().isAwake());
@@ -157,9 +161,11 @@ TEST_F(LockScreenCardTest, SleepHidesAtOnceAndWakeBringsItBackGently) {
   session.wakeScreens();
   scheduler.advance(ms(59));
   EXPECT_FALSE(model().presented());
+  EXPECT_FALSE(panel.isVisible());
   scheduler.advance(ms(1));
   EXPECT_TRUE(model().presented());
   EXPECT_EQ(model().appearKind(), Kind::wake);
+  EXPECT_TRUE(panel.isVisible());
   EXPECT_EQ(card->glassOffset(), 4);
   scheduler.advance(ms(200));
   EXPECT_LT(card->glassOpacity(), 1);
@@ -201,10 +207,12 @@ TEST_F(LockScreenCardTest, UnlockingTakesTheCardOutQuicklyThenMakesThePanelTrans
   EXPECT_EQ(panel.alpha(), 1);
   scheduler.advance(ms(120));
   EXPECT_GT(card->glassOpacity(), 0);
+  EXPECT_TRUE(panel.isVisible()) << "the exit plays on the screen";
   scheduler.advance(ms(60));
   EXPECT_EQ(card->glassOpacity(), 0);
   EXPECT_EQ(card->glassOffset(), 6);
   EXPECT_EQ(panel.alpha(), 0);
+  EXPECT_FALSE(panel.isVisible());
 }
 
 TEST_F(LockScreenCardTest, APlayerThatGoesAwayWhileLockedLeavesGently) {
@@ -220,10 +228,12 @@ TEST_F(LockScreenCardTest, APlayerThatGoesAwayWhileLockedLeavesGently) {
   scheduler.advance(ms(500));
   EXPECT_GT(card->glassOpacity(), 0);
   EXPECT_EQ(panel.alpha(), 1);
+  EXPECT_TRUE(panel.isVisible());
   scheduler.advance(ms(60));
   EXPECT_EQ(card->glassOpacity(), 0);
   EXPECT_EQ(card->glassOffset(), 10);
   EXPECT_EQ(panel.alpha(), 0);
+  EXPECT_FALSE(panel.isVisible());
 }
 
 TEST_F(LockScreenCardTest, AnEntranceDuringAnExitKeepsThePanelShown) {
@@ -241,6 +251,7 @@ TEST_F(LockScreenCardTest, AnEntranceDuringAnExitKeepsThePanelShown) {
   scheduler.advance(tk::seconds(2));
   EXPECT_EQ(panel.alpha(), 1);
   EXPECT_EQ(card->glassOpacity(), 1);
+  EXPECT_TRUE(panel.isVisible());
 }
 
 TEST_F(LockScreenCardTest, TheEnabledSettingHidesTheCardUntilItIsRemoved) {
@@ -278,6 +289,42 @@ TEST_F(LockScreenCardTest, HidingDetailsShrinksTheShownCardOverAThirdOfASecond) 
   // finds the height already on its way and then in place.
   scheduler.advance(tk::seconds(1));
   EXPECT_EQ(panel.shadowInvalidations(), shadows + 1);
+}
+
+// Where nothing blends windows, the window is cut to this outline: it must
+// be the glass wherever the glass is drawn, frame by frame.
+TEST_F(LockScreenCardTest, TheWindowsOutlineIsTheGlassAsItRisesShrinksAndDrops) {
+  startWithPlayer();
+  const auto glassAt = [](double top, double height) { return QRectF(24, top, 392, height); };
+  EXPECT_EQ(panel.outline().boundingRect(), glassAt(24, 162));
+  session.lock();
+  scheduler.advance(ms(220));
+  EXPECT_EQ(panel.outline().boundingRect(), glassAt(24 + 12, 162)) << "the rise starts 12 below";
+  scheduler.advance(ms(100));
+  const QRectF rising = panel.outline().boundingRect();
+  EXPECT_GT(rising.top(), 24);
+  EXPECT_LT(rising.top(), 36);
+  scheduler.advance(tk::seconds(2));
+  const QPainterPath shown = panel.outline();
+  EXPECT_EQ(shown.boundingRect(), glassAt(24, 162));
+  // Rounded by 24: the glass's very corners are cut, its edges are not.
+  for (const QPointF corner : {QPointF(25, 25), QPointF(415, 25), QPointF(25, 185), QPointF(415, 185)})
+    EXPECT_FALSE(shown.contains(corner)) << corner.x() << ", " << corner.y();
+  for (const QPointF edge : {QPointF(220, 25), QPointF(25, 105), QPointF(220, 185), QPointF(48, 48)})
+    EXPECT_TRUE(shown.contains(edge)) << edge.x() << ", " << edge.y();
+
+  setSetting(LockScreenCard::kHideDetailsKey, true);
+  card->screensChanged();
+  scheduler.advance(ms(150));
+  const double shrinking = panel.outline().boundingRect().height();
+  EXPECT_LT(shrinking, 162);
+  EXPECT_GT(shrinking, 132);
+  scheduler.advance(ms(200));
+  EXPECT_EQ(panel.outline().boundingRect(), glassAt(24, 132));
+
+  session.unlock();
+  scheduler.advance(tk::seconds(1));
+  EXPECT_EQ(panel.outline().boundingRect(), glassAt(24 + 6, 132)) << "the quick exit drops 6";
 }
 
 TEST_F(LockScreenCardTest, ADurationBecomingKnownGrowsTheCardAlongTheEaseOut) {
@@ -356,10 +403,10 @@ TEST_F(LockScreenCardTest, AScreenThatComesLateGivesAWorkingCard) {
   scheduler.advance(tk::seconds(1));
   ASSERT_TRUE(card->hasPanel());
   EXPECT_EQ(panel.frame(), QRectF(536, 212, 440, 210));
-  EXPECT_TRUE(panel.isVisible());
   EXPECT_TRUE(cardSpace());
   lockAndShow();
   EXPECT_EQ(panel.alpha(), 1);
+  EXPECT_TRUE(panel.isVisible());
 }
 
 TEST_F(LockScreenCardTest, ReadsItsSettingsFromTheProgramsSettingsFile) {

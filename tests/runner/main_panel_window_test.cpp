@@ -141,6 +141,33 @@ TEST_F(MainPanelWindowTest, WakesIntoAConfiguredPanelWithTheUiInsideAndTheStatus
   EXPECT_EQ(application.activityCount(), 1);
 }
 
+// Where nothing blends windows the panel is cut to this outline: it must be
+// the pill the UI layer draws at every frame of its animations, a stadium
+// while short and a card with corners of 24 once tall.
+TEST_F(MainPanelWindowTest, ThePanelsOutlineIsThePillAtEveryFrame) {
+  start();
+  host->panel().setPillFrame(QRectF(646, 940, 220, 32), false, 0, {});
+  host->panel().setPillFrame(QRectF(576, 836, 360, 136), true, 0.4, platform::CubicCurve{0.16f, 1.0f, 0.3f, 1.0f});
+  for (int frame = 0; frame <= 4; ++frame) {
+    if (frame > 0) scheduler.advance(tk::milliseconds(100));
+    const QSizeF size = panel.frame().size();
+    SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+    const QRegion region = platform::outlineRegion(panel.outline());
+    const double r = std::min(size.height() / 2, 24.0);
+    EXPECT_EQ(region.boundingRect(), QRect(QPoint(0, 0), size.toSize()));
+    const double w = size.width(), h = size.height();
+    // Just inside each corner of the frame lies outside the pill; just inside
+    // the rounding, and the middle of every edge, lie within it.
+    for (const QPointF p : {QPointF(1, 1), QPointF(w - 2, 1), QPointF(1, h - 2), QPointF(w - 2, h - 2)})
+      EXPECT_FALSE(region.contains(p.toPoint())) << p.x() << ", " << p.y();
+    for (const QPointF p : {QPointF(w / 2, 0.5), QPointF(w / 2, h - 1.5), QPointF(0.5, h / 2), QPointF(w - 1.5, h / 2),
+                            QPointF(r, r), QPointF(w - r, h - r)})
+      EXPECT_TRUE(region.contains(p.toPoint())) << p.x() << ", " << p.y();
+  }
+  scheduler.advance(tk::milliseconds(100));
+  EXPECT_EQ(panel.frame(), QRectF(576, 836, 360, 136));
+}
+
 TEST_F(MainPanelWindowTest, AttachesToThePrivateSpaceAQuarterSecondAfterStartUp) {
   panel.setWindowNumber(77);
   start();

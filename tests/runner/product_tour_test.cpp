@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTime>
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "toolkit/motion/motion_settings.h"
 #include "toolkit/scheduling/frame_scheduler.h"
 #include "toolkit/views/layout_views.h"
+#include "toolkit/views/text.h"
 #include "ui/engine/activity.h"
 #include "ui/providers/dashboard_activity.h"
 #include "ui/shell/orbel_shell.h"
@@ -206,6 +208,32 @@ class ProductTourTest : public ::testing::Test, protected SimulatedHost {
       if (!node.isText) labels.push_back(node.label);
     return labels.join(" | ").toStdString();
   }
+  // The texts the panel draws now, whether or not a screen reader hears them
+  // apart from the label around them.
+  QStringList panelTexts() const {
+    QStringList texts;
+    std::function<void(tk::Element&)> visit = [&](tk::Element& element) {
+      if (const auto* text = dynamic_cast<const tk::Text*>(element.view().get())) texts.push_back(text->text);
+      element.visitChildren(visit);
+    };
+    if (tk::Element* top = root->rootElement()) visit(*top);
+    return texts;
+  }
+  // Within `limit` of now the panel tells a screen reader `text`, among its
+  // labels: what the user is shown at that stage of the tour.
+  // What the panel says may wait on a child process or another thread in
+  // real time as well as on the clock: each step of the clock gives them a
+  // moment.
+  void expectSays(const std::string& text, tk::Duration limit = 1s) {
+    const auto says = [&] { return panelSays().find(text) != std::string::npos; };
+    const tk::Duration end = elapsed + limit;
+    while (!says() && elapsed < end) {
+      runTo(elapsed + 50ms);
+      (void)waitFor(says, 30ms);
+    }
+    EXPECT_TRUE(says()) << "by " << elapsed.count() << " µs the panel says \"" << panelSays() << "\", not \""
+                        << text << "\"";
+  }
   // The Clock timers the shell knows to be running.
   std::size_t timerCount() const { return shell->clock() ? shell->clock()->timers.size() : 0u; }
   bool dotShown(std::size_t source) const { return shell->privacy().dotSources().at(source).dot->value() > 0.99; }
@@ -227,41 +255,54 @@ TEST_F(ProductTourTest, WalksThePanelThroughEveryActivityFromTheLeastUrgentToThe
   {
     SCOPED_TRACE("the dashboard at rest, opened by the user");
     expectTopAt(tour::kDashboardAtRest + 5s, ui::kDashboardActivityId);
+    expectSays("Wi-Fi Office. Bluetooth Magic Trackpad 80 percent. Battery 64 percent, On battery.");
     runTo(tour::kDashboardAtRest + 8s);
     EXPECT_TRUE(shell->lifecycle().isExpanded());
+    expectSays("18 degrees, Clear. Wi-Fi Office.");
     runTo(tour::kNowPlaying - 500ms);
     EXPECT_FALSE(shell->lifecycle().isExpanded()) << "the card folds 5 s after the pointer left";
   }
   {
     SCOPED_TRACE("now playing: Space and the play/pause key over its card");
     expectTopAt(tour::kNowPlaying + 1s, ui::kNowPlayingActivityId);
+    expectSays("Open Harbour Lights in its app");
     runTo(tour::kNowPlaying + 4s);
     EXPECT_TRUE(shell->lifecycle().isExpanded());
+    expectSays("Previous track | Pause | Next track");
     runTo(tour::kNowPlaying + 4500ms);
     EXPECT_TRUE(waitFor([&] { return player.commandsRun().contains(QStringLiteral("send 2")); }))
         << "Space reaches the player as a toggle: " << player.commandsRun().join(", ").toStdString();
+    expectSays("Paused.");
     runTo(tour::kNowPlaying + 7s);
     EXPECT_TRUE(shell->lifecycle().isExpanded()) << "the play/pause key keeps the card open";
+    expectSays("Playing.");
+    expectSays("Audio Output: Wireless Headphones", 6s);
+    expectSays("Open Salt and Cedar in its app", 6s);
   }
   {
     SCOPED_TRACE("the clock slot: the timer, then the stopwatch, then the timer's tile");
     expectTopAt(tour::kClockSlot - 500ms, ui::kDashboardActivityId);
     expectTopAt(tour::kClockSlot + 500ms, "clock-awareness-");
+    expectSays("Tea, 00:01:5");
     const std::string timerCard = topId();
     expectTopAt(tour::kClockSlot + 6500ms, "clock-awareness-");
     EXPECT_NE(topId(), timerCard) << "the stopwatch's card is a new activity";
+    expectSays("Stopwatch, 01:");
     EXPECT_EQ(countOf("clock-awareness-"), 1u);
     expectTopAt(tour::kClockSlot + 12s, ui::kDashboardActivityId);
     runTo(tour::kClockSlot + 15s);
     EXPECT_TRUE(shell->lifecycle().isExpanded());
+    expectSays("Cancel timer | Pause timer");
     expectTopAt(tour::kClockSlot + 17s, "clock-awareness-");
     EXPECT_TRUE(shell->lifecycle().isExpanded()) << "the timer's card grows out of its tile";
+    expectSays("remaining. | Cancel | Pause");
     expectTopAt(tour::kAlerts - 500ms, ui::kDashboardActivityId);
     EXPECT_FALSE(shell->lifecycle().isExpanded());
   }
   {
     SCOPED_TRACE("the alerts");
     expectTopAt(tour::kAlerts + 200ms, "wifi-connection-");
+    expectSays("Home connected.");
     const std::string joined = topId();
     // The network left is covered at once by the one joined, and comes back
     // with all of its time.
@@ -269,27 +310,53 @@ TEST_F(ProductTourTest, WalksThePanelThroughEveryActivityFromTheLeastUrgentToThe
     EXPECT_TRUE(runUntil([&] { return topIs("wifi-connection-") && topId() != joined; }, 3500ms))
         << "the top is " << topId();
     expectTopTimeLeft(3s);
+    expectSays("Office disconnected.");
     expectTopAt(tour::kAlerts + 7200ms, "bluetooth-connection-");
+    expectSays("Travel Headset connected, 85 percent.");
     expectTopAt(tour::kAlerts + 11200ms, "severe-weather-");
+    expectSays("Thunderstorm warning.");
     // The quake and the flood arrive together: the one on top has its 3 s,
     // then the one it covered has what it had left.
     expectTopAt(tour::kAlerts + 15200ms, "calamity-");
+    // The two feeds answer apart in real time, maybe a step of the clock apart.
+    EXPECT_TRUE(runUntil([&] { return countOf("calamity-") == 2; }, 500ms)) << "both alerts arrive";
     const std::string firstCalamity = topId();
-    EXPECT_TRUE(runUntil([&] { return topIs("calamity-") && topId() != firstCalamity; }, 3500ms))
+    // Each says what it is while it is on top.
+    std::string calamities;
+    const auto heard = [&](const char* text) { return calamities.find(text) != std::string::npos; };
+    EXPECT_TRUE(runUntil(
+        [&] {
+          calamities += panelSays() + " | ";
+          return topIs("calamity-") && topId() != firstCalamity;
+        },
+        3500ms))
         << "the top is " << topId();
     EXPECT_EQ(countOf("calamity-"), 1u);
+    EXPECT_TRUE(runUntil(
+        [&] {
+          calamities += panelSays() + " | ";
+          return heard("M5.1 earthquake, 20 km E of Chiba, Japan.") && heard("Warning: flood, Japan.");
+        },
+        3s))
+        << calamities;
     expectTopAt(tour::kAlerts + 19200ms, "alarm-alert-");
+    expectSays("Alarm Gym set for");
   }
   {
     SCOPED_TRACE("the microphone, the camera and screen recording: each notice gives way to its dot");
-    const std::vector<std::pair<std::string, tk::Duration>> uses{
-        {"microphone-activity", tour::kPrivacy},
-        {"camera-activity", tour::kPrivacy + 10s},
-        {"screen-capture-activity", tour::kPrivacy + 20s}};
+    struct Use {
+      std::string id;
+      tk::Duration at;
+      std::string says;
+    };
+    const std::vector<Use> uses{{"microphone-activity", tour::kPrivacy, "Microphone in use."},
+                                {"camera-activity", tour::kPrivacy + 10s, "Camera in use."},
+                                {"screen-capture-activity", tour::kPrivacy + 20s, "Screen Recording."}};
     for (std::size_t i = 0; i < uses.size(); ++i) {
-      const auto& [id, at] = uses[i];
+      const auto& [id, at, says] = uses[i];
       SCOPED_TRACE(id);
       expectTopAt(at + 100ms, id);
+      expectSays(says, 200ms);
       runTo(at + 7s);
       EXPECT_FALSE(shell->stack().contains(id));
       EXPECT_TRUE(dotShown(i));
@@ -298,17 +365,24 @@ TEST_F(ProductTourTest, WalksThePanelThroughEveryActivityFromTheLeastUrgentToThe
   {
     SCOPED_TRACE("a download runs and finishes");
     expectTopAt(tour::kDownload + 500ms, "downloads");
+    expectSays("Harbour Lights (live).mp4, ");
+    expectSays("2 transfers, ", 3s);
     runTo(tour::kDownload + 7s);
     EXPECT_TRUE(waitFor([&] { return timerCount() == 2; })) << "\"Pasta\" runs beside \"Tea\"";
     expectTopAt(tour::kDownload + 9500ms, "download-complete-");
+    expectSays("Download Complete. Harbour Lights (live).mp4.");
   }
   {
     SCOPED_TRACE("the shelf: hovered within 10 s of the drop it stays closed; hovered again it opens");
     expectTopAt(tour::kShelf + 1s, ui::kShelfActivityId);
+    expectSays("File on the Shelf: Trip notes.txt.");
     runTo(tour::kShelf + 3s);
     EXPECT_FALSE(shell->lifecycle().isExpanded());
+    EXPECT_EQ(panelSays().find("Drag to move it off the Shelf"), std::string::npos) << panelSays();
     runTo(tour::kShelf + 6s);
     EXPECT_TRUE(shell->lifecycle().isExpanded());
+    expectSays("Drag to move it off the Shelf.", 400ms);
+    EXPECT_NE(panelSays().find("File on the Shelf: Trip notes.txt."), std::string::npos) << panelSays();
     runTo(tour::kShelf + 6500ms);
     EXPECT_TRUE(runUntil([&] { return panelSays().find("Meet at the harbour") != std::string::npos; }, 400ms))
         << "the text dropped on the open shelf joins the file: the panel says " << panelSays();
@@ -319,6 +393,7 @@ TEST_F(ProductTourTest, WalksThePanelThroughEveryActivityFromTheLeastUrgentToThe
     SCOPED_TRACE("a screenshot, then the timer rings over it");
     expectTopAt(tour::kScreenshot + 500ms, ui::kScreenshotActivityId);
     EXPECT_EQ(topLifetime(), std::optional<tk::Duration>(5s)) << "5 s while the shelf holds an item";
+    expectSays("Screenshot Screenshot at the harbour, 1440 × 900.", 200ms);
     EXPECT_TRUE(waitFor([&] { return timerCount() == 1; })) << "only \"Tea\" runs once \"Pasta\" is stopped";
     expectTopAt(tour::kTimerRings + 100ms, "timer-ringing");
     EXPECT_TRUE(runUntil([&] { return panelSays().find("Tea done.") != std::string::npos; }, 500ms))
@@ -330,6 +405,7 @@ TEST_F(ProductTourTest, WalksThePanelThroughEveryActivityFromTheLeastUrgentToThe
     SCOPED_TRACE("a call over all of it");
     runTo(tour::kCall);
     expectTopWithin(3s, ui::kCallActivityId);
+    expectSays("In a voice call, Design review on Zoom.", 200ms);
     // The busiest moment: every priority live, in order.
     const auto entries = shell->stack().entries();
     std::vector<ActivityPriority> priorities;
@@ -351,11 +427,13 @@ TEST_F(ProductTourTest, WalksThePanelThroughEveryActivityFromTheLeastUrgentToThe
       return std::find(activated.begin(), activated.end(), demo::kConferencingAppPid) != activated.end();
     })) << "Open brings the conferencing app forward";
     expectTopWithin(2s, "timer-ringing");
+    expectSays("Tea done. Time's up. | Dismiss | Repeat", 200ms);
 
     // The call ends 6 s after its sound did, in its ended form.
     runTo(tour::kCall + 9s);
     expectTopWithin(8s, ui::kCallActivityId);
     EXPECT_EQ(topLifetime(), std::optional<tk::Duration>(2500ms)) << "the ended call's form";
+    expectSays("Call ended, 00:", 200ms);
     expectTopWithin(3s, "timer-ringing");
   }
   {
@@ -366,13 +444,22 @@ TEST_F(ProductTourTest, WalksThePanelThroughEveryActivityFromTheLeastUrgentToThe
     EXPECT_TRUE(waitFor([&] { return !clockApp.isBannerShown(); })) << "\"stop\" reaches the Clock app";
     expectTopWithin(2s, ui::kScreenshotActivityId);
     expectTopTimeLeft(*screenshotLeft);
+    expectSays("Screenshot Screenshot at the harbour", 200ms);
     runTo(tour::kCall + 23s);
     expectTopWithin(2s, ui::kShelfActivityId);
     EXPECT_FALSE(shell->stack().contains(ui::kScreenshotActivityId));
   }
   {
-    SCOPED_TRACE("an alarm rings and stops");
+    SCOPED_TRACE("the alarm set for that minute rings, under its own time, and stops");
+    const auto stretch = std::ranges::find(world->clockAlarms, "stretch", &platform::SimulatedClockApp::Alarm::id);
+    ASSERT_NE(stretch, world->clockAlarms.end());
+    const std::string setFor = QTime(stretch->hour, stretch->minute).toString("h:mm AP").toStdString();
     expectTopAt(tour::kAlarmRings + 200ms, "alarm-ringing");
+    expectSays("Alarm ringing, " + setFor + ".", 200ms);
+    runTo(tour::kAlarmRings + 3s);
+    EXPECT_TRUE(shell->lifecycle().isExpanded());
+    EXPECT_TRUE(panelTexts().contains(QStringLiteral("Alarm \u2022 Stretch")))
+        << "the opened card names the alarm: " << panelTexts().join(" | ").toStdString();
     expectTopAt(tour::kAlarmRings + 6500ms, ui::kShelfActivityId);
   }
   {
@@ -389,7 +476,9 @@ TEST_F(ProductTourTest, WalksThePanelThroughEveryActivityFromTheLeastUrgentToThe
   {
     SCOPED_TRACE("the last alerts");
     expectTopAt(tour::kEnd - 8s + 200ms, "bluetooth-connection-");
+    expectSays("Travel Headset disconnected.", 200ms);
     expectTopAt(tour::kEnd - 4s + 200ms, "alarm-alert-");
+    expectSays("Alarm Gym disabled.", 200ms);
     runTo(tour::kEnd);
   }
 }

@@ -158,6 +158,31 @@ TEST_F(CallPillTest, ADisplayedCallThatEndsMorphsIntoItsEndedForm) {
   EXPECT_TRUE(tester_.hasText("Zoom \u00B7 Call ended"));
 }
 
+// The ended glyph and label come in ahead of the live dot and the Open
+// capsule: those keep their state while they fade out, so the dot's pulse
+// goes on from where it stood and the capsule keeps its hover.
+TEST_F(CallPillTest, TheEndOfADisplayedCallLeavesTheDotAndTheCapsuleTheirState) {
+  CallEvent a = call();
+  shell_->calls().handle(a);
+  expand();
+  tester_.pump(700ms);
+  const auto stateOfType = [this](const std::type_info& type) -> const tk::StateBase* {
+    const auto all = tester_.findAll([&type](const tk::Element& e) { return typeid(*e.view()) == type; });
+    return all.size() == 1 ? all.front()->state() : nullptr;
+  };
+  const tk::StateBase* dot = stateOfType(typeid(LiveDot));
+  const tk::StateBase* capsule = stateOfType(typeid(OpenCapsule));
+  ASSERT_NE(dot, nullptr);
+  ASSERT_NE(capsule, nullptr);
+  shell_->calls().handle(ended(a));
+  tester_.pump(16ms);
+  EXPECT_EQ(stateOfType(typeid(LiveDot)), dot);
+  EXPECT_EQ(stateOfType(typeid(OpenCapsule)), capsule);
+  tester_.pump(60ms);
+  EXPECT_EQ(stateOfType(typeid(LiveDot)), dot);
+  EXPECT_EQ(stateOfType(typeid(OpenCapsule)), capsule);
+}
+
 TEST_F(CallPillTest, UnderReducedMotionTheEndSwapsAtOnceUnderAShortFade) {
   tk::MotionSettings::setReduceMotion(true);
   CallEvent a = call();

@@ -9,6 +9,7 @@
 
 #include "tests/ui/media_test_host.h"
 #include "toolkit/channels/message_bus.h"
+#include "toolkit/motion/implicit_animations.h"
 #include "toolkit/motion/motion_settings.h"
 #include "toolkit/testing/view_tester.h"
 #include "toolkit/views/icon.h"
@@ -309,6 +310,82 @@ TEST_F(ScrubbingTest, ACancelledDragDropsThePreviewAndSeeksNowhere) {
   EXPECT_FALSE(tester_.hasText("-01:20"));
   EXPECT_TRUE(tester_.hasText("00:30"));
   EXPECT_TRUE(seeks().empty());
+}
+
+// ---- Layers that come and go ----
+
+// The artist row, the times and the scrub tooltip come and go ahead of the
+// volume and the transport: those keep their state (no second volume read,
+// no disk sliding over from a neighbour).
+TEST_F(NowPlayingCardTest, ALayerComingOrGoingLeavesTheControlsAfterItTheirState) {
+  struct Change {
+    const char* name;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"the scrub tooltip shows",
+       [this] {
+         tester_.press({56.0 + 248.0 * 0.25, 82.0});
+         tester_.moveTo({56.0 + 248.0 * 0.5, 82.0});
+         tester_.pump(16ms);
+         EXPECT_TRUE(tester_.hasText("-01:40"));
+       }},
+      {"the artist goes",
+       [this] {
+         NowPlayingSnapshot s = snapshot();
+         s.artist.reset();
+         show(s, 1.0);
+       }},
+      {"the duration goes",
+       [this] {
+         NowPlayingSnapshot s = snapshot();
+         s.durationSeconds.reset();
+         show(s, 1.0);
+       }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    show(snapshot(), 1.0);
+    tester_.pump(300ms);
+    const auto stateOf = [this](const std::function<bool(const tk::Element&)>& match) -> const tk::StateBase* {
+      const auto all = tester_.findAll(match);
+      return all.size() == 1 ? all.front()->state() : nullptr;
+    };
+    const auto volume = [&] {
+      return stateOf([](const tk::Element& e) { return typeid(*e.view()) == typeid(VolumeControl); });
+    };
+    // The primary disk is the one white colour box.
+    const auto disk = [&] {
+      return stateOf([](const tk::Element& e) {
+        const auto* box = dynamic_cast<const tk::AnimatedColorBox*>(e.view().get());
+        return box && box->color == QColor(Qt::white);
+      });
+    };
+    const tk::StateBase* volumeBefore = volume();
+    const tk::StateBase* diskBefore = disk();
+    ASSERT_NE(volumeBefore, nullptr);
+    ASSERT_NE(diskBefore, nullptr);
+    const auto volumeReads = [this] {
+      return std::count_if(host_.audioCalls.begin(), host_.audioCalls.end(),
+                           [](const HostCall& c) { return c.method == "getVolume"; });
+    };
+    const auto readsBefore = volumeReads();
+
+    change.apply();
+    tester_.pump(16ms);
+    EXPECT_EQ(volume(), volumeBefore);
+    EXPECT_EQ(disk(), diskBefore);
+    EXPECT_EQ(volumeReads(), readsBefore);
+    // The white disk stands on the middle slot, beside its left edge, and
+    // not on "Previous track".
+    const bool hasTimes = tester_.hasText("03:20");
+    const double b = hasTimes ? 95.0 : 88.0;
+    const QImage image = tester_.paint();
+    EXPECT_GT(tk::ViewTester::colorAt(image, {168, b + 16}).lightness(), 230);
+    EXPECT_LT(tk::ViewTester::colorAt(image, {125, b + 16}).alpha(), 40);
+    tester_.release();
+    tester_.pump(16ms);
+  }
 }
 
 // ---- The picker ----

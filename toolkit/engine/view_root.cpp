@@ -27,7 +27,7 @@ bool collectDamage(RenderBox& box, const QTransform& toRoot, QRectF& damage) {
   bool partial = true;
   if (box.takeDamage()) {
     if (box.isRepaintBoundary())
-      damage |= toRoot.mapRect(box.bounds());
+      damage |= toRoot.mapRect(box.paintBounds());
     else if (!box.parent())
       partial = false;
   }

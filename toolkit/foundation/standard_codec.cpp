@@ -1,5 +1,7 @@
 #include "toolkit/foundation/standard_codec.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -26,111 +28,201 @@ enum Type : std::uint8_t {
 constexpr std::uint8_t kEnvelopeSuccess = 0;
 constexpr std::uint8_t kEnvelopeError = 1;
 
-// Appends to one buffer; alignment is counted from the buffer's start, so a
-// method call or an envelope is written by one Writer from its first byte.
-// Without a buffer it only counts, so the buffer can be sized once before
-// the real run (see encodeSized).
-class Writer final {
- public:
-  explicit Writer(Bytes* out) : out_(out) {}
+// Writes and counting share one walk over the value (`put`), so the two can
+// never disagree on a size prefix or an alignment pad.
+template <typename Sink>
+void putSize(Sink& sink, std::size_t n) {
+  if (n < 254) {
+    sink.byte(static_cast<std::uint8_t>(n));
+  } else if (n <= 0xffff) {
+    sink.byte(254);
+    sink.scalar(static_cast<std::uint16_t>(n));
+  } else {
+    sink.byte(255);
+    sink.scalar(static_cast<std::uint32_t>(n));
+  }
+}
 
+template <typename Sink>
+void put(Sink& sink, const Value& value) {
+  if (!sink.visit()) return;
+  std::visit(
+      [&sink](const auto& item) {
+        using T = std::decay_t<decltype(item)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          sink.byte(kNull);
+        } else if constexpr (std::is_same_v<T, bool>) {
+          sink.byte(item ? kTrue : kFalse);
+        } else if constexpr (std::is_same_v<T, std::int32_t>) {
+          sink.byte(kInt32);
+          sink.scalar(item);
+        } else if constexpr (std::is_same_v<T, std::int64_t>) {
+          sink.byte(kInt64);
+          sink.scalar(item);
+        } else if constexpr (std::is_same_v<T, double>) {
+          sink.byte(kFloat64);
+          sink.align(8);
+          sink.scalar(item);
+        } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, Bytes>) {
+          sink.byte(std::is_same_v<T, std::string> ? kString : kBytes);
+          putSize(sink, item.size());
+          sink.blob(item.data(), item.size());
+        } else if constexpr (std::is_same_v<T, ValueList>) {
+          sink.byte(kList);
+          putSize(sink, item.size());
+          sink.open(item.size());
+          for (const Value& element : item) {
+            put(sink, element);
+            sink.elementDone();
+          }
+          sink.close();
+        } else {
+          static_assert(std::is_same_v<T, ValueMap>);
+          sink.byte(kMap);
+          putSize(sink, item.size());
+          sink.open(item.size());
+          for (const auto& [key, element] : item) {
+            put(sink, key);
+            put(sink, element);
+            sink.elementDone();
+          }
+          sink.close();
+        }
+      },
+      value.storage());
+}
+
+// Counts the bytes a Writer would write, but only for the first
+// kCountedValues values: past that the message is many small values, for which
+// a second walk costs more than letting the buffer grow. Where it stops, the
+// containers it was inside tell how far through the message it got, which
+// gives the growing buffer a starting size near the end result.
+constexpr int kCountedValues = 128;
+
+class Counter final {
+ public:
+  bool complete() const { return budget_ >= 0; }
   std::size_t written() const { return written_; }
 
-  void byte(std::uint8_t b) {
-    if (out_) out_->push_back(b);
-    ++written_;
+  // The message's size when the count is complete; otherwise the count so far
+  // scaled, container by container from the innermost out, by the share of
+  // its elements done. An element half done counts whole at the inner level
+  // and is finished by the estimate at the outer ones.
+  std::size_t estimate() const {
+    if (complete()) return written_;
+    double end = static_cast<double>(written_);
+    for (std::size_t i = depth_; i-- > 0;) {
+      const Level& level = levels_[i];
+      const double done = static_cast<double>(i + 1 == depth_ ? std::max<std::size_t>(level.done, 1) : level.done + 1);
+      end = static_cast<double>(level.start) + (end - static_cast<double>(level.start)) *
+                                                    static_cast<double>(level.count) / done;
+    }
+    return static_cast<std::size_t>(std::min(end, static_cast<double>(std::numeric_limits<std::size_t>::max() / 2)));
   }
 
+  bool visit() { return --budget_ >= 0; }
+  void open(std::size_t count) {
+    if (complete()) levels_[depth_++] = {written_, count, 0};
+  }
+  void elementDone() {
+    if (complete()) ++levels_[depth_ - 1].done;
+  }
+  void close() {
+    if (complete()) --depth_;
+  }
+  void byte(std::uint8_t) { ++written_; }
+  template <typename T>
+  void scalar(T) {
+    written_ += sizeof(T);
+  }
+  void align(std::size_t alignment) { written_ += (alignment - written_ % alignment) % alignment; }
+  void blob(const void*, std::size_t n) { written_ += n; }
+
+ private:
+  struct Level {
+    std::size_t start;
+    std::size_t count;
+    std::size_t done;
+  };
+
+  int budget_{kCountedValues};
+  std::size_t written_{0};
+  // Each open container was a counted value, so the budget bounds the depth.
+  std::array<Level, kCountedValues> levels_;
+  std::size_t depth_{0};
+};
+
+// Appends to one buffer; alignment is counted from the buffer's start, so a
+// method call or an envelope is written by one Writer from its first byte.
+// The buffer is kept at its full capacity and written through a pointer, so
+// a byte costs a compare and a store.
+class Writer final {
+ public:
+  explicit Writer(std::size_t capacity) : out_(capacity), data_(out_.data()), capacity_(capacity) {}
+
+  // The bytes written; the buffer's capacity is what the Writer was given,
+  // unless it had to grow.
+  Bytes take() && {
+    out_.resize(written_);
+    return std::move(out_);
+  }
+
+  static constexpr bool visit() { return true; }
+  static void open(std::size_t) {}
+  static void elementDone() {}
+  static void close() {}
+  void byte(std::uint8_t b) {
+    room(1);
+    data_[written_++] = b;
+  }
   template <typename T>
   void scalar(T v) {
     static_assert(std::is_trivially_copyable_v<T>);
     // The wire is little-endian, as is every platform this runs on.
-    std::uint8_t raw[sizeof(T)];
-    std::memcpy(raw, &v, sizeof(T));
-    blob(raw, sizeof(T));
+    blob(&v, sizeof(T));
   }
-
-  void size(std::size_t n) {
-    if (n < 254) {
-      byte(static_cast<std::uint8_t>(n));
-    } else if (n <= 0xffff) {
-      byte(254);
-      scalar(static_cast<std::uint16_t>(n));
-    } else {
-      byte(255);
-      scalar(static_cast<std::uint32_t>(n));
-    }
-  }
-
   void align(std::size_t alignment) {
-    while (written_ % alignment != 0) byte(0);
+    const std::size_t padding = (alignment - written_ % alignment) % alignment;
+    room(padding);
+    std::memset(data_ + written_, 0, padding);
+    written_ += padding;
   }
-
   void blob(const void* data, std::size_t n) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    if (out_) out_->insert(out_->end(), p, p + n);
+    room(n);
+    if (n != 0) std::memcpy(data_ + written_, data, n);
     written_ += n;
   }
 
-  void value(const Value& v) {
-    std::visit([this](const auto& item) { write(item); }, v.storage());
-  }
-
  private:
-  void write(std::monostate) { byte(kNull); }
-  void write(bool b) { byte(b ? kTrue : kFalse); }
-  void write(std::int32_t i) {
-    byte(kInt32);
-    scalar(i);
+  void room(std::size_t n) {
+    if (n > capacity_ - written_) grow(n);
   }
-  void write(std::int64_t i) {
-    byte(kInt64);
-    scalar(i);
-  }
-  void write(double d) {
-    byte(kFloat64);
-    align(8);
-    scalar(d);
-  }
-  void write(const std::string& s) {
-    byte(kString);
-    size(s.size());
-    blob(s.data(), s.size());
-  }
-  void write(const Bytes& b) {
-    byte(kBytes);
-    size(b.size());
-    blob(b.data(), b.size());
-  }
-  void write(const ValueList& list) {
-    byte(kList);
-    size(list.size());
-    for (const Value& item : list) value(item);
-  }
-  void write(const ValueMap& map) {
-    byte(kMap);
-    size(map.size());
-    for (const auto& [key, item] : map) {
-      value(key);
-      value(item);
-    }
+  void grow(std::size_t n) {
+    capacity_ = std::max(capacity_ * 2, written_ + n);
+    out_.resize(capacity_);
+    data_ = out_.data();
   }
 
-  Bytes* out_;
+  Bytes out_;
+  std::uint8_t* data_;
+  std::size_t capacity_;
   std::size_t written_{0};
 };
 
-// What `write` writes with a Writer, in a buffer sized by a counting run
-// first, so a large message is never copied as its buffer grows.
-template <typename Write>
-Bytes encodeSized(const Write& write) {
-  Writer counter(nullptr);
-  write(counter);
-  Bytes out;
-  out.reserve(counter.written());
-  Writer writer(&out);
-  write(writer);
-  return out;
+// A message counted whole (a call event with its icon, a method call with a
+// handful of arguments) is written into a buffer sized once, so its large
+// blobs are never copied as it grows. A larger one starts from the estimate,
+// kept within kMostGuessedAhead of what was counted: the buffer is filled
+// as it is sized, so a wild guess would cost memory that the message never uses.
+constexpr std::size_t kMostGuessedAhead = std::size_t{1} << 20;
+
+template <typename Put>
+Bytes encodeSized(const Put& putAll) {
+  Counter counter;
+  putAll(counter);
+  Writer writer(std::min(counter.estimate(), counter.written() + kMostGuessedAhead));
+  putAll(writer);
+  return std::move(writer).take();
 }
 
 // Reads untrusted bytes. Every read checks what is left first; a failure is
@@ -277,7 +369,7 @@ std::optional<Error> finish(Reader& reader) {
 }  // namespace
 
 Bytes StandardCodec::encode(const Value& value) {
-  return encodeSized([&](Writer& writer) { writer.value(value); });
+  return encodeSized([&](auto& sink) { put(sink, value); });
 }
 
 Result<Value> StandardCodec::decode(std::span<const std::uint8_t> bytes) {
@@ -289,9 +381,9 @@ Result<Value> StandardCodec::decode(std::span<const std::uint8_t> bytes) {
 
 Bytes StandardMethodCodec::encodeMethodCall(const MethodCall& call) {
   const Value method(call.method);
-  return encodeSized([&](Writer& writer) {
-    writer.value(method);
-    writer.value(call.arguments);
+  return encodeSized([&](auto& sink) {
+    put(sink, method);
+    put(sink, call.arguments);
   });
 }
 
@@ -305,20 +397,20 @@ Result<MethodCall> StandardMethodCodec::decodeMethodCall(std::span<const std::ui
 }
 
 Bytes StandardMethodCodec::encodeSuccessEnvelope(const Value& result) {
-  return encodeSized([&](Writer& writer) {
-    writer.byte(kEnvelopeSuccess);
-    writer.value(result);
+  return encodeSized([&](auto& sink) {
+    sink.byte(kEnvelopeSuccess);
+    put(sink, result);
   });
 }
 
 Bytes StandardMethodCodec::encodeErrorEnvelope(const std::string& code, const std::string& message,
                                                const Value& details) {
   const Value codeValue(code), messageValue(message);
-  return encodeSized([&](Writer& writer) {
-    writer.byte(kEnvelopeError);
-    writer.value(codeValue);
-    writer.value(messageValue);
-    writer.value(details);
+  return encodeSized([&](auto& sink) {
+    sink.byte(kEnvelopeError);
+    put(sink, codeValue);
+    put(sink, messageValue);
+    put(sink, details);
   });
 }
 

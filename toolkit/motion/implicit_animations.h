@@ -120,6 +120,7 @@ class ImplicitAnimationState : public State<V> {
   void initState() override {
     goal_ = targetOf(this->view());
     tween_ = Tween<T>{goal_, goal_};
+    runCurve_ = this->view().curve;
     controller_ = AnimationController::create(this->view().duration);
     controller_->setValue(1.0);
     controller_->addListener([this] { this->setState(); });
@@ -146,11 +147,12 @@ class ImplicitAnimationState : public State<V> {
   virtual T targetOf(const V& view) const = 0;
   virtual Duration durationFor(const V& view, const T& from, const T& to) const { return view.duration; }
 
-  // The value to show now.
+  // The value to show now. The run keeps the curve it started with: a
+  // rebuild that brings another curve (an exit after an entrance, a release
+  // after a press) must not reshape a motion already on screen.
   T current() const {
-    const CurvePtr& curve = this->view().curve;
     const double t = controller_->value();
-    return tween_.transform(curve ? curve->transform(t) : t);
+    return tween_.transform(runCurve_ ? runCurve_->transform(t) : t);
   }
 
  private:
@@ -158,12 +160,14 @@ class ImplicitAnimationState : public State<V> {
     const T from = current();
     if (from == goal_ && !controller_->isRunning()) return;
     tween_ = Tween<T>{from, goal_};
+    runCurve_ = this->view().curve;
     controller_->setDuration(durationFor(this->view(), from, goal_));
     controller_->forward(0.0);
   }
 
   T goal_{};
   Tween<T> tween_;
+  CurvePtr runCurve_;
   AnimationControllerPtr controller_;
   Timer delay_;
 };

@@ -63,6 +63,8 @@ namespace {
 class RenderColorFiltered final : public RenderBox {
  public:
   ColorMatrix matrix;
+  // The filter's layer is the box: what lies beyond it is cut.
+  QRectF paintBounds() const override { return matrix.isIdentity() ? RenderBox::paintBounds() : bounds(); }
   void paint(QPainter& painter) const override {
     if (matrix.isIdentity()) {
       paintChildren(painter);
@@ -77,6 +79,7 @@ class RenderColorFiltered final : public RenderBox {
 class RenderGradientMask final : public RenderBox {
  public:
   Gradient gradient;
+  QRectF paintBounds() const override { return bounds(); }
   void paint(QPainter& painter) const override {
     if (size().isEmpty()) return;
     paintLayer(

@@ -146,6 +146,17 @@ void BoxDecoration::paint(QPainter& painter, const QRectF& rect) const {
   painter.setRenderHint(QPainter::Antialiasing, hadAntialiasing);
 }
 
+QRectF BoxDecoration::paintBounds(const QRectF& rect) const {
+  QRectF area = rect;
+  for (const BoxShadow& shadow : boxShadow) {
+    if (shadow.color.alpha() == 0) continue;
+    // The blur fades out within three sigmas of the cast shape.
+    const double reach = shadow.spreadRadius + 3 * shadow.sigma() + 1;
+    area |= rect.adjusted(-reach, -reach, reach, reach).translated(shadow.offset);
+  }
+  return area;
+}
+
 // ---- Layers -----------------------------------------------------------------
 
 namespace {
@@ -315,6 +326,9 @@ class RenderDecorated final : public RenderBox {
     decoration.paint(painter, bounds());
     paintChildren(painter);
   }
+  QRectF paintBounds() const override {
+    return decoration.paintBounds(bounds()) | RenderBox::paintBounds();
+  }
 
  protected:
   bool hitTestSelf(QPointF position) const override { return decoration.outline(bounds()).contains(position); }
@@ -323,6 +337,7 @@ class RenderDecorated final : public RenderBox {
 class RenderClipRRect final : public RenderBox {
  public:
   BorderRadius radius;
+  QRectF paintBounds() const override { return bounds(); }
   void paint(QPainter& painter) const override {
     if (size().isEmpty()) return;
     if (radius.isZero()) {

@@ -104,6 +104,8 @@ struct BoxDecoration {
   // The fill's outline within `rect`.
   QPainterPath outline(const QRectF& rect) const;
   void paint(QPainter& painter, const QRectF& rect) const;
+  // What paint() covers for `rect`: the rect and its shadows' reach.
+  QRectF paintBounds(const QRectF& rect) const;
   bool operator==(const BoxDecoration&) const = default;
 };
 

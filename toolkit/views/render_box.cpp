@@ -68,6 +68,12 @@ QTransform RenderBox::childTransform(const RenderBox& child) const {
 
 void RenderBox::paint(QPainter& painter) const { paintChildren(painter); }
 
+QRectF RenderBox::paintBounds() const {
+  QRectF area = bounds();
+  for (const RenderBox* c : children_) area |= childTransform(*c).mapRect(c->paintBounds());
+  return area;
+}
+
 void RenderBox::paintChildren(QPainter& painter) const {
   for (const RenderBox* c : children_) paintChild(painter, *c);
 }

@@ -164,6 +164,10 @@ class RenderBox {
 
   // Paints this box and its children; the painter's origin is this box's top-left.
   virtual void paint(QPainter& painter) const;
+  // Where this box and its subtree may paint, in its own coordinates: its
+  // bounds and its children's, and any ink a box draws beyond itself (a
+  // shadow). A box that clips its children returns what it keeps.
+  virtual QRectF paintBounds() const;
   // Maps a child's coordinates to this box's; the default moves by its offset.
   virtual QTransform childTransform(const RenderBox& child) const;
 

@@ -18,12 +18,22 @@ class RenderRepaintBoundary final : public RenderBox {
  public:
   bool isRepaintBoundary() const override { return true; }
 
+  // The layer's area: what the child paints, shadows and glows beyond the
+  // box included. While the layer waits for a repaint it also covers what
+  // the last layer showed, so the frame's damage clears ink that moved.
+  QRectF paintBounds() const override {
+    if (!layerStale()) return painted_.isNull() ? inkArea() : painted_;
+    return inkArea() | painted_;
+  }
+
   void paint(QPainter& painter) const override {
-    if (size().isEmpty()) return;
+    const QRectF area = layerStale() || painted_.isNull() ? inkArea() : painted_;
+    painted_ = area;
+    if (area.isEmpty()) return;
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QTransform toDevice = painter.worldTransform() * QTransform::fromScale(ratio, ratio);
     if (toDevice.type() > QTransform::TxScale || toDevice.m11() <= 0 || toDevice.m22() <= 0) {
-      paintChildrenClipped(painter);
+      paintChildrenClipped(painter, area);
       return;
     }
     // What changes on every frame (a running glow) gains nothing from a
@@ -36,18 +46,19 @@ class RenderRepaintBoundary final : public RenderBox {
       changedPaints_ = 0;
     }
     if (!layerCurrent_ && changedPaints_ >= kChangesBeforeDirect) {
-      paintChildrenClipped(painter);
+      paintChildrenClipped(painter, area);
       return;
     }
-    // The layer keeps the fraction of a device pixel where the box starts,
+    // The layer keeps the fraction of a device pixel where its area starts,
     // so its pixels are the ones painting directly would give.
-    const QPointF whole(std::floor(toDevice.dx()), std::floor(toDevice.dy()));
+    const QPointF start = toDevice.map(area.topLeft());
+    const QPointF whole(std::floor(start.x()), std::floor(start.y()));
     const QTransform toLayer(toDevice.m11(), 0, 0, toDevice.m22(), toDevice.dx() - whole.x(),
                              toDevice.dy() - whole.y());
     if (!layerCurrent_ || layer_.isNull() || toLayer != layerTransform_) {
-      const QSize pixels = toLayer.mapRect(bounds()).toAlignedRect().size();
+      const QSize pixels = toLayer.mapRect(area).toAlignedRect().size();
       if (pixels.isEmpty() || pixels.width() > kMaxLayerSide || pixels.height() > kMaxLayerSide) {
-        paintChildrenClipped(painter);
+        paintChildrenClipped(painter, area);
         return;
       }
       rasterize(pixels, toLayer, painter.renderHints());
@@ -56,11 +67,14 @@ class RenderRepaintBoundary final : public RenderBox {
   }
 
  private:
-  // Painted directly, the child is cut off at the box as in its layer: a
-  // frame's damage covers only the box, so ink beyond it would stay behind.
-  void paintChildrenClipped(QPainter& painter) const {
+  QRectF inkArea() const { return RenderBox::paintBounds(); }
+
+  // Painted directly, the child is cut off at the layer's area as in its
+  // layer: a frame's damage covers only that area, so ink beyond it would
+  // stay behind.
+  void paintChildrenClipped(QPainter& painter, const QRectF& area) const {
     painter.save();
-    painter.setClipRect(bounds(), Qt::IntersectClip);
+    painter.setClipRect(area, Qt::IntersectClip);
     paintChildren(painter);
     painter.restore();
   }
@@ -82,6 +96,7 @@ class RenderRepaintBoundary final : public RenderBox {
   static constexpr int kChangesBeforeDirect = 2;
   mutable QImage layer_;
   mutable QTransform layerTransform_;
+  mutable QRectF painted_;  // the area of the last paint
   mutable bool layerCurrent_{false};
   mutable int changedPaints_{0};
 };

@@ -9,8 +9,9 @@ namespace tk {
 // its own (a timer ring, a spinner) repaints only itself, and the rest of
 // the tree around it does not repaint with it. A child that changes at every
 // paint is painted directly, without the cost of a layer, until it holds
-// still. What the child paints outside this box's bounds is cut off. Under a
-// rotation the child paints directly.
+// still. The layer covers what the child paints, also beyond this box (a
+// shadow, a glow: RenderBox::paintBounds()). Under a rotation the child
+// paints directly.
 class RepaintBoundary final : public SingleChildRenderObjectView {
  public:
   explicit RepaintBoundary(ViewPtr child, Key key = {}) : SingleChildRenderObjectView(std::move(child), std::move(key)) {}

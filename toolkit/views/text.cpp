@@ -2,7 +2,9 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QGuiApplication>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QScreen>
 #include <QTextCharFormat>
@@ -40,11 +42,53 @@ QFont TextStyle::font() const {
   return f;
 }
 
+struct ShapedRuns::Shaped {
+  QList<QGlyphRun> runs;
+  double ascent{0};
+};
+
+const ShapedRuns::Shaped& ShapedRuns::shaped(const QString& text, QPaintDevice* device) {
+  const double dpi = device ? device->logicalDpiY() : 0;
+  const double ratio = device ? device->devicePixelRatioF() : 0;
+  if (dpi != dpi_ || ratio != ratio_) {
+    cache_.clear();
+    dpi_ = dpi;
+    ratio_ = ratio;
+  }
+  if (auto it = cache_.constFind(text); it != cache_.constEnd()) return **it;
+  if (cache_.size() >= kMaxStrings) cache_.clear();
+  // The painter sizes its font for its device; so does this layout, which
+  // makes the glyphs the ones drawText would place.
+  const QFont font = device ? QFont(font_, device) : font_;
+  QTextLayout layout(text, font, device);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (line.isValid()) line.setLineWidth(1e7);
+  layout.endLayout();
+  auto entry = std::make_shared<Shaped>();
+  entry->runs = layout.glyphRuns();
+  entry->ascent = line.isValid() ? line.ascent() : 0;
+  return **cache_.insert(text, std::move(entry));
+}
+
+void ShapedRuns::draw(QPainter& painter, QPointF origin, const QString& text) {
+  if (text.isEmpty()) return;
+  const Shaped& entry = shaped(text, painter.device());
+  const QPointF topLeft = origin - QPointF(0, entry.ascent);
+  for (const QGlyphRun& run : entry.runs) painter.drawGlyphRun(topLeft, run);
+}
+
 TabularFigures::TabularFigures(const QFont& font) : font_(font), metrics_(font) {
   for (int d = 0; d < 10; ++d) {
     digitAdvance_[d] = metrics_.horizontalAdvance(QChar(u'0' + d));
     cell_ = std::max(cell_, digitAdvance_[d]);
   }
+}
+
+double TabularFigures::runAdvance(const QString& run) const {
+  if (auto it = runAdvances_.constFind(run); it != runAdvances_.constEnd()) return *it;
+  if (runAdvances_.size() >= ShapedRuns::kMaxStrings) runAdvances_.clear();
+  return *runAdvances_.insert(run, metrics_.horizontalAdvance(run));
 }
 
 template <typename Visit>
@@ -55,7 +99,7 @@ double TabularFigures::walk(const QString& text, Visit&& visit) const {
     if (end <= runStart) return;
     const QString run = text.mid(runStart, end - runStart);
     visit(run, x, false);
-    x += metrics_.horizontalAdvance(run);
+    x += runAdvance(run);
   };
   for (qsizetype i = 0; i < text.size(); ++i) {
     const char16_t c = text[i].unicode();
@@ -74,10 +118,8 @@ double TabularFigures::advance(const QString& text) const {
 }
 
 void TabularFigures::draw(QPainter& painter, QPointF origin, const QString& text) const {
-  const QFont saved = painter.font();
-  painter.setFont(font_);
-  walk(text, [&](const QString& part, double x, bool) { painter.drawText(origin + QPointF(x, 0), part); });
-  painter.setFont(saved);
+  if (!shaped_) shaped_ = std::make_shared<ShapedRuns>(font_);
+  walk(text, [&](const QString& part, double x, bool) { shaped_->draw(painter, origin + QPointF(x, 0), part); });
 }
 
 namespace {
@@ -188,7 +230,6 @@ class RenderText final : public RenderBox {
     if (lines_.lines.empty() || style.color.alpha() == 0) return;
     painter.save();
     if (clipsSingleLine && lines_.size.width() > size().width()) painter.setClipRect(bounds(), Qt::IntersectClip);
-    painter.setFont(style.font());
     painter.setPen(style.color);
     for (const auto& line : lines_.lines) {
       double x = 0;
@@ -197,7 +238,7 @@ class RenderText final : public RenderBox {
       if (cells_) {
         cells_->draw(painter, QPointF(x, line.baseline), line.text);
       } else {
-        painter.drawText(QPointF(x, line.baseline), line.text);
+        shaped_->draw(painter, QPointF(x, line.baseline), line.text);
       }
     }
     painter.restore();
@@ -213,7 +254,8 @@ class RenderText final : public RenderBox {
     // same text, style and width are kept.
     LayoutInputs inputs{text, style, maxLines, ellipsis, clipsSingleLine, clipsSingleLine ? kInfinity : c.maxWidth};
     if (!laidOut_ || !(*laidOut_ == inputs)) {
-      layLines(c);
+      if (!laidOut_ || !sameFont(laidOut_->style, style)) shapeFor(style);
+      if (!onlyDigitsMoved(inputs)) layLines(c);
       laidOut_ = std::move(inputs);
     }
     // Aligned text fills the width it may take, as a paragraph does.
@@ -243,13 +285,52 @@ class RenderText final : public RenderBox {
     } else {
       lines_ = layoutText(text, style, c.maxWidth, maxLines, ellipsis);
     }
+  }
+
+  static bool sameFont(TextStyle a, const TextStyle& b) {
+    a.color = b.color;
+    return a == b;
+  }
+
+  // The glyphs are kept while the font stays: a text that changes shapes
+  // only its new strings, and ticking digits none.
+  void shapeFor(const TextStyle& next) {
+    const QFont font = next.font();
     cells_.reset();
-    if (style.tabularFigures) cells_.emplace(style.font());
+    shaped_.reset();
+    if (next.tabularFigures) {
+      cells_.emplace(font);
+    } else {
+      shaped_ = std::make_unique<ShapedRuns>(font);
+    }
+  }
+
+  // A running figure ("00:13.03" after "00:12.97") changes only digits, each
+  // in a cell of one width: one whole line that fits with room to spare
+  // keeps its place and width, and takes the new digits without being laid
+  // out again. The room covers kerning, which line breaking sees and cells
+  // do not.
+  bool onlyDigitsMoved(const LayoutInputs& next) {
+    if (!laidOut_ || !next.style.tabularFigures) return false;
+    const LayoutInputs& last = *laidOut_;
+    if (!(last.style == next.style) || last.maxLines != next.maxLines || last.ellipsis != next.ellipsis ||
+        last.clipsSingleLine != next.clipsSingleLine || last.maxWidth != next.maxWidth)
+      return false;
+    if (lines_.truncated || lines_.lines.size() != 1 || lines_.lines.front().text != last.text) return false;
+    if (next.text.size() != last.text.size()) return false;
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    for (qsizetype i = 0; i < next.text.size(); ++i) {
+      if (next.text[i] != last.text[i] && !(isDigit(next.text[i]) && isDigit(last.text[i]))) return false;
+    }
+    if (std::isfinite(next.maxWidth) && lines_.size.width() + next.style.size / 4 >= next.maxWidth) return false;
+    lines_.lines.front().text = next.text;
+    return true;
   }
 
   std::optional<LayoutInputs> laidOut_;
   TextLines lines_;
   std::optional<TabularFigures> cells_;
+  std::unique_ptr<ShapedRuns> shaped_;
 };
 }  // namespace
 

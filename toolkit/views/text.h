@@ -3,8 +3,10 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPointF>
 #include <QString>
+#include <memory>
 #include <vector>
 
 #include "toolkit/views/element.h"
@@ -36,9 +38,34 @@ QString defaultFontFamily();
 
 enum class TextAlign { left, center, right };
 
+// Strings shaped once for one font and drawn from the kept glyphs: the
+// pixels of QPainter::drawText(origin, text) without shaping again at every
+// paint. Shapes again when the device's resolution or pixel ratio changes.
+// Keeps a bounded number of strings. Not copyable.
+class ShapedRuns final {
+ public:
+  explicit ShapedRuns(QFont font) : font_(std::move(font)) {}
+  ShapedRuns(const ShapedRuns&) = delete;
+  ShapedRuns& operator=(const ShapedRuns&) = delete;
+  // Draws `text` from `origin` on its baseline with the painter's pen.
+  void draw(QPainter& painter, QPointF origin, const QString& text);
+  // Beyond this many strings the kept ones are dropped and shaped anew.
+  static constexpr qsizetype kMaxStrings = 64;
+
+ private:
+  struct Shaped;
+  const Shaped& shaped(const QString& text, QPaintDevice* device);
+
+  QFont font_;
+  double dpi_{0};
+  double ratio_{0};
+  QHash<QString, std::shared_ptr<const Shaped>> cache_;
+};
+
 // Measures and draws digits in equal cells (TextStyle::tabularFigures):
 // each digit centred in a cell as wide as the font's widest digit, every
-// other character as the font sets it.
+// other character as the font sets it. A figure that ticks changes only
+// digits: each digit and each run between them is measured and shaped once.
 class TabularFigures final {
  public:
   explicit TabularFigures(const QFont& font);
@@ -51,11 +78,14 @@ class TabularFigures final {
   // Calls `visit(run, x, isDigit)` for each digit and each run between digits.
   template <typename Visit>
   double walk(const QString& text, Visit&& visit) const;
+  double runAdvance(const QString& run) const;
 
   QFont font_;
   QFontMetricsF metrics_;
   double cell_{0};
   double digitAdvance_[10]{};
+  mutable QHash<QString, double> runAdvances_;
+  mutable std::shared_ptr<ShapedRuns> shaped_;
 };
 
 // Text laid out into lines: wraps at word boundaries (breaking overlong words)

@@ -104,8 +104,9 @@ QRectF mix(const QRectF& from, const QRectF& to, double t) {
                 QPointF(lerp(from.right(), to.right()), lerp(from.bottom(), to.bottom())));
 }
 
-tk::ViewPtr placed(const QRectF& rect, tk::ViewPtr child) {
-  return tk::make<tk::Positioned>(
+tk::ViewPtr placed(const QRectF& rect, tk::ViewPtr child, tk::Key key = {}) {
+  return tk::makeKeyed<tk::Positioned>(
+      std::move(key),
       tk::Positioned::Edges{.left = rect.left(), .top = rect.top(), .width = rect.width(), .height = rect.height()},
       std::move(child));
 }
@@ -207,7 +208,7 @@ class CallBodyState final : public tk::State<CallBody> {
   tk::ViewPtr markAt(const CallBodyClock& clock, const QRectF& rect, double dim, double span = 230,
                      double start = 20) const {
     const CallEntrance in = clock.entrance(span, start, -4, CallCurves::overshoot(), 0.84);
-    return placed(rect, entering(faded(1 - 0.28 * dim, mark_), in));
+    return placed(rect, entering(faded(1 - 0.28 * dim, mark_), in), "mark");
   }
 
   // The length runs from the start while live; an ended call shows its
@@ -278,30 +279,38 @@ class CallBodyState final : public tk::State<CallBody> {
     // 2.
     const QString name = clock.fullyEnded() ? copy.endedName() : copy.name();
     layers.push_back(
-        placed(joined.name.rect, entering(callTextBox(joined.name, name, mix(Qt::white, tk::argb(kEndedName), a)),
-                                          clock.entrance(180, 45, -4))));
+        placed(joined.name.rect,
+               entering(callTextBox(joined.name, name, mix(Qt::white, tk::argb(kEndedName), a)),
+                        clock.entrance(180, 45, -4)),
+               "name"));
     // 3.
-    layers.push_back(placed(joined.subtitle->rect, entering(subtitle(clock, d), clock.entrance(180, 45, -4))));
+    layers.push_back(
+        placed(joined.subtitle->rect, entering(subtitle(clock, d), clock.entrance(180, 45, -4)), "subtitle"));
     // 4. The divider grows from the left.
-    layers.push_back(placed(*joined.divider, entering(tk::make<tk::ColoredBox>(tk::argb(kDivider)),
-                                                      clock.entrance(190, 75, 0, nullptr, 1.0, 0.0))));
-    // 5.
+    layers.push_back(placed(*joined.divider,
+                            entering(tk::make<tk::ColoredBox>(tk::argb(kDivider)),
+                                     clock.entrance(190, 75, 0, nullptr, 1.0, 0.0)),
+                            "divider"));
+    // 5. The layers are keyed: the ended glyph and label come in ahead of
+    //    the dot and the capsule, which fade out with their state.
     if (clock.ended()) {
       const double shown = l * h;
       layers.push_back(
           placed(*ended.endedIcon,
-                 tk::Transform::translate(0, 3 * (1 - shown), faded(shown, glyph("phone", 12.5, kEndedGlyph)))));
+                 tk::Transform::translate(0, 3 * (1 - shown), faded(shown, glyph("phone", 12.5, kEndedGlyph))),
+                 "ended-glyph"));
     }
     // 6.
     if (!clock.fullyEnded()) {
       auto dot = tk::Transform::scale(1 - 0.5 * e, faded(1 - e, tk::make<LiveDot>(joined.dot->width())));
-      layers.push_back(placed(*joined.dot, entering(dot, clock.entrance(190, 95, 4))));
+      layers.push_back(placed(*joined.dot, entering(dot, clock.entrance(190, 95, 4)), "dot"));
     }
     // 7.
     layers.push_back(placed(mix(joined.duration.rect, ended.duration.rect, g),
                             entering(callDurationBox(joined.duration, fixedLength(clock, true), event.connectedAt,
                                                      mix(Qt::white, tk::argb(kEndedLength), c)),
-                                     clock.entrance(190, 95, 4))));
+                                     clock.entrance(190, 95, 4)),
+                            "length"));
     // 8.
     if (clock.ended()) {
       const double shown = m * h;
@@ -311,7 +320,8 @@ class CallBodyState final : public tk::State<CallBody> {
               tk::make<tk::Flexible>(tk::Text::singleLine(
                   "Ended", tk::TextStyle{.size = 12.5, .weight = 400, .color = tk::argb(kEndedLabel), .height = 1.2}))},
           tk::MainAxisAlignment::end, tk::CrossAxisAlignment::center);
-      layers.push_back(placed(*ended.endedLabel, tk::Transform::translate(0, 3 * (1 - shown), faded(shown, label))));
+      layers.push_back(
+          placed(*ended.endedLabel, tk::Transform::translate(0, 3 * (1 - shown), faded(shown, label)), "ended-label"));
     }
     // 9.
     if (!clock.fullyEnded()) {
@@ -321,7 +331,8 @@ class CallBodyState final : public tk::State<CallBody> {
       auto leaving = tk::Transform::scale(1 - 0.08 * e, faded(1 - e, capsule));
       layers.push_back(placed(
           *joined.open,
-          tk::make<tk::IgnorePointer>(entering(leaving, clock.entrance(170, 125, 0, nullptr, 0.94)), clock.ended())));
+          tk::make<tk::IgnorePointer>(entering(leaving, clock.entrance(170, 125, 0, nullptr, 0.94)), clock.ended()),
+          "open"));
     }
     auto content = tk::make<tk::Stack>(std::move(layers), tk::Alignment::topLeft(), tk::StackFit::expand);
     return tk::make<tk::Padding>(

@@ -40,10 +40,13 @@ double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 double lerp(double a, double b, double t) { return a + (b - a) * t; }
 QColor white(double alpha) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(alpha)); }
 
-tk::ViewPtr place(double left, double top, std::optional<double> width, std::optional<double> height,
-                  tk::ViewPtr child) {
-  return tk::make<tk::Positioned>(
-      tk::Positioned::Edges{.left = left, .top = top, .width = width, .height = height}, std::move(child));
+// A layer of the player, keyed by what it shows: the artist row, the times
+// and the tooltip come and go before the volume and the transport, which
+// keep their state through it.
+tk::ViewPtr place(const char* key, double left, double top, std::optional<double> width,
+                  std::optional<double> height, tk::ViewPtr child) {
+  return tk::makeKeyed<tk::Positioned>(
+      key, tk::Positioned::Edges{.left = left, .top = top, .width = width, .height = height}, std::move(child));
 }
 
 // ---- PausedTint ----
@@ -191,7 +194,7 @@ class NowPlayingCardViewState final : public tk::State<NowPlayingCard> {
         key, direction, pausedTint(paused, artwork(artworkImage(), art.width(), radius, t > 0.05)), true));
     auto artButton = tk::make<tk::GestureDetector>(
         tk::make<PressFeedback>(picture, tk::BorderRadius::all(radius), 0.98), openAction, tk::HitTestBehavior::opaque);
-    layers.push_back(place(art.left(), art.top(), art.width(), art.height(),
+    layers.push_back(place("artwork", art.left(), art.top(), art.width(), art.height(),
                            tk::make<tk::Semantics>(tk::make<tk::IgnorePointer>(artButton, !interactive),
                                                    tk::Semantics::Props{.label = openLabel, .button = true,
                                                                         .onTap = openAction})));
@@ -204,14 +207,14 @@ class NowPlayingCardViewState final : public tk::State<NowPlayingCard> {
                                    .letterSpacing = -0.2 * t,
                                    .height = 1.27};
     auto link = tk::make<SlideSwap>(key, direction, tk::make<TitleLink>(title, titleStyle, interactive, activate), false);
-    layers.push_back(place(titleRect.left(), titleRect.top(), titleRect.width(), titleRect.height(),
+    layers.push_back(place("title", titleRect.left(), titleRect.top(), titleRect.width(), titleRect.height(),
                            tk::make<tk::Semantics>(tk::make<tk::IgnorePointer>(link, !interactive),
                                                    tk::Semantics::Props{.label = openLabel, .button = true,
                                                                         .onTap = openAction})));
 
     // 3. The playing indicator.
     const QRectF indicator = NowPlayingCard::indicatorRectAt(t);
-    layers.push_back(place(indicator.left(), indicator.top(), indicator.width(), indicator.height(),
+    layers.push_back(place("indicator", indicator.left(), indicator.top(), indicator.width(), indicator.height(),
                            tk::make<MorphIndicator>(!paused, t)));
 
     // 4. The artist, with the speed for spoken word.
@@ -224,7 +227,7 @@ class NowPlayingCardViewState final : public tk::State<NowPlayingCard> {
         row.push_back(tk::make<SpeedCapsule>(speedLabel(m.speed()), [this] { model_->cycleSpeed(); }));
       }
       auto artistRow = tk::make<SlideSwap>(key, direction, tk::make<tk::Row>(std::move(row)), false);
-      layers.push_back(place(84, 41, 218, 18, rev(artistRow, t, 0.3, 0.65)));
+      layers.push_back(place("artist", 84, 41, 218, 18, rev(artistRow, t, 0.3, 0.65)));
     }
 
     // 5.–6. The times and the scrub track.
@@ -232,21 +235,21 @@ class NowPlayingCardViewState final : public tk::State<NowPlayingCard> {
       const tk::Duration duration = *s.duration();
       const tk::Duration position = m.position();
       const tk::TextStyle timeStyle{.size = 11, .weight = 500, .color = white(0.6), .tabularFigures = true};
-      layers.push_back(place(16, 76, 36, std::nullopt,
+      layers.push_back(place("elapsed", 16, 76, 36, std::nullopt,
                              rev(tk::make<tk::Text>(QString::fromStdString(formatDuration(position)), timeStyle, 1),
                                  t, 0.4, 0.75)));
       auto track = tk::make<ScrubTrack>(
           *progress, paused, [this](std::optional<double> f) { model_->scrubChanged(f); },
           [this](double f) { model_->scrubCommitted(f); });
-      layers.push_back(place(56, 73, 248, 18, rev(track, t, 0.4, 0.75)));
-      layers.push_back(place(308, 76, 36, std::nullopt,
+      layers.push_back(place("scrub", 56, 73, 248, 18, rev(track, t, 0.4, 0.75)));
+      layers.push_back(place("total", 308, 76, 36, std::nullopt,
                              rev(tk::make<tk::Text>(QString::fromStdString(formatDuration(duration)), timeStyle, 1,
                                                     false, tk::TextAlign::right),
                                  t, 0.4, 0.75)));
       if (const auto f = m.scrubFraction()) {
         const double left = std::clamp(*f * 248.0 + 33.0, 56.0, 258.0);
         const QString remaining = "-" + QString::fromStdString(formatDuration(duration - position));
-        layers.push_back(place(left, 52, std::nullopt, std::nullopt,
+        layers.push_back(place("tooltip", left, 52, std::nullopt, std::nullopt,
                                tk::make<tk::IgnorePointer>(tk::make<ScrubTooltip>(remaining))));
       }
     }
@@ -254,7 +257,8 @@ class NowPlayingCardViewState final : public tk::State<NowPlayingCard> {
     // 7. The volume.
     const std::optional<std::string> routeName =
         view().route ? std::optional<std::string>(view().route->name) : std::nullopt;
-    layers.push_back(place(16, b + 2, std::nullopt, 28, rev(tk::make<VolumeControl>(routeName), t, 0.55, 0.9)));
+    layers.push_back(
+        place("volume", 16, b + 2, std::nullopt, 28, rev(tk::make<VolumeControl>(routeName), t, 0.55, 0.9)));
 
     // 8. The transport.
     using now_playing::kCommandNext;
@@ -274,14 +278,14 @@ class NowPlayingCardViewState final : public tk::State<NowPlayingCard> {
                                               skip(kSkipSeconds), false)
                         : tk::make<CtlButton>(TransportGlyph::next, "Next track", 28.0,
                                               [this] { model_->send(kCommandNext); }, false);
-    layers.push_back(place(122, b + 2, 28, 28, rev(left, t, 0.5, 0.85)));
-    layers.push_back(place(164, b, 32, 32, rev(middle, t, 0.5, 0.85)));
-    layers.push_back(place(210, b + 2, 28, 28, rev(right, t, 0.5, 0.85)));
+    layers.push_back(place("back", 122, b + 2, 28, 28, rev(left, t, 0.5, 0.85)));
+    layers.push_back(place("play", 164, b, 32, 32, rev(middle, t, 0.5, 0.85)));
+    layers.push_back(place("forward", 210, b + 2, 28, 28, rev(right, t, 0.5, 0.85)));
 
     // 9. The output.
     auto output = tk::make<OutputButton>(view().route, paused, [this] { model_->openPicker(); });
-    layers.push_back(tk::make<tk::Positioned>(tk::Positioned::Edges{.top = b + 2, .right = 16.0, .height = 28.0},
-                                              rev(output, t, 0.55, 0.9)));
+    layers.push_back(tk::makeKeyed<tk::Positioned>(
+        "output", tk::Positioned::Edges{.top = b + 2, .right = 16.0, .height = 28.0}, rev(output, t, 0.55, 0.9)));
 
     return tk::make<tk::SizedBox>(size.width(), size.height(),
                                   tk::make<tk::Stack>(std::move(layers), tk::Alignment::topLeft(), tk::StackFit::expand));

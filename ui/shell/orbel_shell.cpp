@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "channels/window_keys.h"
 #include "toolkit/motion/animated_builder.h"
 #include "toolkit/motion/animated_switcher.h"
 #include "toolkit/motion/animation_controller.h"
@@ -26,7 +27,7 @@ namespace {
 
 constexpr tk::Duration kSwitcherDuration = tk::milliseconds(360);
 constexpr tk::Duration kSurfaceFade = tk::milliseconds(220);
-constexpr double kMaxCornerRadius = 24.0;
+constexpr double kMaxCornerRadius = ui::window::kPillMaxCornerRadius;
 constexpr double kRingingBorderWidth = 1.5;
 constexpr tk::Duration kDotsTransition = tk::milliseconds(500);
 

@@ -3,28 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QWidget>
 #include <QWindow>
-#include <csignal>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
 #include "platform/windows/screens.h"
 #include "platform/test_qt_app.h"
+#include "platform/xvfb.h"
 #include "platform/windows/x11_press_feed.h"
-
-extern char** environ;
 
 namespace platform {
 namespace {
@@ -92,7 +81,6 @@ TEST(QtMouseMonitorTest, HearsNothingByItselfOffX11) {
 // runs itself again on it, where the second run presses buttons through the
 // server's test extension as a person would, on its own window and elsewhere.
 constexpr const char* kX11ChildVariable = "MAROVELL_X11_PRESS_CHILD";
-constexpr const char* kXvfb = "/usr/bin/Xvfb";
 
 class PressCountingWindow final : public QWidget {
  public:
@@ -102,14 +90,7 @@ class PressCountingWindow final : public QWidget {
   void mousePressEvent(QMouseEvent*) override { ++presses; }
 };
 
-// Lets Qt work until `done` holds or ten seconds pass.
-template <typename Condition>
-bool processEventsUntil(Condition done) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < 10'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
+using testing_support::processEventsUntil;
 
 void hearPressesOnX11() {
   ASSERT_EQ(QGuiApplication::platformName(), QLatin1String("xcb"));
@@ -162,73 +143,8 @@ void hearPressesOnX11() {
   xcb_disconnect(server);
 }
 
-// A private X server on a free display; stopped when this goes.
-class Xvfb {
- public:
-  Xvfb() {
-    int pipe[2];
-    if (::pipe2(pipe, O_CLOEXEC) != 0) return;
-    // Only the write end goes to the server, which writes its display number there.
-    ::fcntl(pipe[1], F_SETFD, 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string fd = std::to_string(pipe[1]);
-    std::vector<std::string> args{kXvfb, "-displayfd", fd, "-nolisten", "tcp", "-screen", "0", "800x600x24"};
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, kXvfb, &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe[1]);
-    std::string number;
-    pollfd wait{pipe[0], POLLIN, 0};
-    char c = 0;
-    while (pid_ != 0 && ::poll(&wait, 1, 10'000) > 0 && ::read(pipe[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(pipe[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~Xvfb() {
-    if (pid_ == 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  Xvfb(const Xvfb&) = delete;
-  Xvfb& operator=(const Xvfb&) = delete;
-
-  // Empty when the server did not start.
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_{0};
-  std::string display_;
-};
-
 TEST(QtMouseMonitorOnX11Test, HearsPressesOnOtherProgramsWindows) {
-  if (!qEnvironmentVariableIsEmpty(kX11ChildVariable)) {
-    hearPressesOnX11();
-    return;
-  }
-  if (!QFileInfo(QString::fromLatin1(kXvfb)).isExecutable()) GTEST_SKIP() << "needs Xvfb";
-  Xvfb server;
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-
-  QProcess child;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("DISPLAY", QString::fromStdString(server.display()));
-  environment.insert("QT_QPA_PLATFORM", "xcb");
-  environment.insert(kX11ChildVariable, "1");
-  child.setProcessEnvironment(environment);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  child.start(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(),
-              {QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
-  ASSERT_TRUE(child.waitForFinished(60'000));
-  const QByteArray output = child.readAll();
-  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+  testing_support::onX11(kX11ChildVariable, hearPressesOnX11);
 }
 
 }  // namespace

@@ -88,6 +88,59 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"deepestAllowed", nested(StandardCodec::kMaxDepth)}),
     [](const auto& info) { return info.param.name; });
 
+// Messages of many small values are written into a buffer that grows from an
+// estimate: the doubles among them must still land on multiples of eight
+// however the buffer grew, and sizes past 253 and 65535 must be kept.
+ValueList manySmallMaps(int count) {
+  ValueList out;
+  for (int i = 0; i < count; ++i) {
+    ValueMap entry;
+    entry.emplace("id", std::int32_t{i});
+    entry.emplace("name", std::string(static_cast<std::size_t>(i % 5), 'n'));
+    entry.emplace("progress", i * 0.5);
+    out.emplace_back(std::move(entry));
+  }
+  return out;
+}
+
+void expectManyValuesRoundTrip(const std::string& name, const Value& value) {
+  const Bytes encoded = StandardCodec::encode(value);
+  auto decoded = StandardCodec::decode(encoded);
+  ASSERT_TRUE(decoded.ok()) << name << ": " << decoded.error().message;
+  EXPECT_EQ(decoded.value(), value) << name;
+  // A guess from the first values must not reserve far more than the
+  // message: the blob first and nulls after would extrapolate to gigabytes.
+  EXPECT_LE(encoded.capacity(), 3 * encoded.size()) << name;
+
+  auto call = StandardMethodCodec::decodeMethodCall(StandardMethodCodec::encodeMethodCall({"m", value}));
+  ASSERT_TRUE(call.ok()) << name;
+  EXPECT_EQ(call.value().arguments, value) << name;
+  auto envelope = StandardMethodCodec::decodeEnvelope(StandardMethodCodec::encodeSuccessEnvelope(value));
+  ASSERT_TRUE(envelope.ok()) << name;
+  EXPECT_EQ(envelope.value(), value) << name;
+}
+
+TEST(StandardCodec, MessagesOfManyValuesRoundTrip) {
+  expectManyValuesRoundTrip("thousandMaps", manySmallMaps(1000));
+
+  ValueMap nestedDeep;
+  nestedDeep.emplace("header", "h");
+  nestedDeep.emplace("items", ValueList{ValueList{manySmallMaps(300)}, 1.25});
+  expectManyValuesRoundTrip("nestedDeep", nestedDeep);
+
+  expectManyValuesRoundTrip("manyDoubles", ValueList(5000, Value(2.5)));
+
+  ValueList blobThenValues;
+  blobThenValues.emplace_back(Bytes(100000, 3));
+  for (int i = 0; i < 70000; ++i) {
+    if (i % 2 == 0)
+      blobThenValues.emplace_back();
+    else
+      blobThenValues.emplace_back(0.5);
+  }
+  expectManyValuesRoundTrip("blobThenValues", blobThenValues);
+}
+
 TEST(StandardCodec, KeepsSignedZeroAndNaNBitForBit) {
   for (double d : {-0.0, std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()}) {
     auto decoded = StandardCodec::decode(StandardCodec::encode(d));

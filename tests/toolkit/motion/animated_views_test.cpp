@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 
 #include "toolkit/motion/animated_builder.h"
 #include "toolkit/motion/animated_switcher.h"
 #include "toolkit/motion/implicit_animations.h"
+#include "toolkit/motion/tween_animation_builder.h"
 #include "toolkit/views/layout_views.h"
 #include "toolkit/views/paint_views.h"
 #include "toolkit/views/text.h"
@@ -121,6 +123,68 @@ TEST(ImplicitAnimationsTest, ARetargetStartsFromWhereTheValueStands) {
   EXPECT_NEAR(alpha(), halfWay, 25);
   tester.pump(milliseconds(110));
   EXPECT_EQ(alpha(), 255);
+}
+
+// A run turned round by a view that brings another curve (an entrance cut
+// short by an exit, and back) goes on from what is on screen: the value is
+// never read off the new curve at the old run's progress.
+TEST(ImplicitAnimationsTest, ARetargetWithAnotherCurveStartsFromTheValueOnScreen) {
+  const CurvePtr enter = std::make_shared<Cubic>(0.16, 1.0, 0.3, 1.0);
+  const CurvePtr quickExit = std::make_shared<Cubic>(0.32, 0.0, 0.67, 0.0);
+  const CurvePtr gentleExit = std::make_shared<Cubic>(0.45, 0.05, 0.55, 0.95);
+  struct Case {
+    const char* name;
+    double from, to;  // the first run, then the turn back
+    CurvePtr firstCurve, secondCurve;
+    int firstMs, secondMs, turnAtMs;
+  };
+  const Case cases[] = {
+      {"entrance cut by a quick exit early", 0, 1, enter, quickExit, 240, 100, 30},
+      {"entrance cut by a quick exit late", 0, 1, enter, quickExit, 240, 100, 100},
+      {"entrance cut by a gentle exit", 0, 1, enter, gentleExit, 280, 360, 90},
+      {"exit cut by an entrance", 1, 0, gentleExit, enter, 360, 240, 180},
+      {"quick exit cut by an entrance", 1, 0, quickExit, enter, 100, 240, 50},
+  };
+  // The steepest slope of a curve, sampled.
+  const auto steepest = [](const CurvePtr& curve) {
+    double slope = 0;
+    for (int i = 0; i < 1000; ++i)
+      slope = std::max(slope, (curve->transform((i + 1) / 1000.0) - curve->transform(i / 1000.0)) * 1000.0);
+    return slope;
+  };
+  constexpr double kFrameMs = 8.333;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewTester tester;
+    double shown = -1;
+    const auto show = [&](double target, const CurvePtr& curve, int ms) {
+      tester.pumpView(make<TweenAnimationBuilder<double>>(
+          target, milliseconds(ms),
+          [&shown](BuildContext&, const double& v, const ViewPtr&) {
+            shown = v;
+            return SizedBox::shrink();
+          },
+          curve));
+    };
+    // What one frame of either run can carry at most.
+    const double maxStep = 1.05 * std::abs(c.to - c.from) * kFrameMs *
+                           std::max(steepest(c.firstCurve) / c.firstMs, steepest(c.secondCurve) / c.secondMs);
+    show(c.from, c.firstCurve, c.firstMs);
+    show(c.to, c.firstCurve, c.firstMs);
+    tester.pump(milliseconds(c.turnAtMs));
+    double before = shown;
+    EXPECT_GT(std::abs(before - c.from), 0.01);  // really mid-run
+    EXPECT_GT(std::abs(before - c.to), 0.01);
+    show(c.from, c.secondCurve, c.secondMs);
+    EXPECT_LE(std::abs(shown - before), maxStep) << "from " << before << " to " << shown;
+    for (int frame = 0; frame < 3; ++frame) {
+      before = shown;
+      tester.pump(std::chrono::microseconds(8333));
+      EXPECT_LE(std::abs(shown - before), maxStep) << "from " << before << " to " << shown;
+    }
+    EXPECT_TRUE(tester.pumpAndSettle());
+    EXPECT_DOUBLE_EQ(shown, c.from);
+  }
 }
 
 TEST(ImplicitAnimationsTest, ColorBoxBlendsToItsNewColour) {

@@ -4,6 +4,7 @@
 
 #include "toolkit/foundation/change_notifier.h"
 #include "toolkit/views/layout_views.h"
+#include "toolkit/views/listenable_builder.h"
 #include "toolkit/views/paint_views.h"
 #include "toolkit/views/repaint_boundary.h"
 #include "toolkit/views/text.h"
@@ -248,6 +249,46 @@ TEST(RepaintBoundaryClipTest, WhatTheChildPaintsBeyondTheBoxIsCutOffAlsoWhilePai
     tester.pump();
   }
   EXPECT_GE(paints, 5);
+}
+
+// A shadow that a box casts beyond itself is part of what the boundary
+// shows, in its layer and in the damage of a frame that changes it.
+TEST(RepaintBoundaryShadowTest, ABoxShadowBeyondTheBoxIsPaintedAndRepainted) {
+  tk::ValueNotifier<QColor> fill(QColor(200, 200, 200));
+  const auto scene = [&fill](bool layered) {
+    tk::ViewPtr box = make<tk::ListenableBuilder>(&fill, [&fill](tk::BuildContext&, const tk::ViewPtr&) {
+      return make<tk::DecoratedBox>(tk::BoxDecoration{
+          .color = fill.value(),
+          .borderRadius = tk::BorderRadius::all(6),
+          .boxShadow = {tk::BoxShadow{.color = QColor(0, 0, 0, 160), .offset = {0, 3}, .blurRadius = 8}}});
+    });
+    if (layered) box = make<tk::RepaintBoundary>(box);
+    return make<tk::Stack>(
+        V{make<tk::Positioned>(tk::Positioned::Edges{.left = 30, .top = 20, .width = 40, .height = 20}, box)});
+  };
+  tk::ViewTester direct;
+  direct.pumpView(scene(false), {100, 70});
+  const QImage expected = direct.paint(2.0);
+  tk::ViewTester layered;
+  int repaints = 0;
+  layered.root().attach([&repaints] { ++repaints; });
+  layered.pumpView(scene(true), {100, 70});
+  // Below the box, further below, and beside it on both sides.
+  for (const QPointF at : {QPointF(50, 43), QPointF(50, 47), QPointF(73, 30), QPointF(27, 30)}) {
+    SCOPED_TRACE(testing::Message() << "at " << at.x() << ", " << at.y());
+    EXPECT_GT(tk::ViewTester::colorAt(expected, at).alpha(), 8);
+    EXPECT_NEAR(tk::ViewTester::colorAt(layered.paint(2.0), at).alpha(), tk::ViewTester::colorAt(expected, at).alpha(),
+                2);
+  }
+  EXPECT_LE(largestDifference(layered.paint(2.0), expected), 2);
+  // A change of the box damages the shadow's reach too.
+  const int before = repaints;
+  fill.setValue(QColor(90, 90, 90));
+  layered.pump();
+  EXPECT_EQ(repaints, before + 1);
+  const QRectF damaged = layered.root().damagedRect();
+  EXPECT_FALSE(damaged.isEmpty());
+  EXPECT_TRUE(damaged.contains(QRectF(25, 15, 50, 35)));
 }
 
 // A layout of the whole tree for a change elsewhere leaves a LayoutBuilder's
