@@ -242,7 +242,10 @@ TEST_F(BrowserNamesTest, AHostileHistoryAnswersNoneAndTheNextProfileStillAnswers
                               "INSERT INTO downloads(id, current_path) VALUES (1, '" + std::string(kPartial) + "')")
                                  .c_str());
       },
-      [&] { write(hostile, std::string("\x53\x51\x4c\x69\xde\xad\xbe\xef random bytes \x00\x01\x02", 30)); },
+      [&] {
+        static constexpr char kNoise[] = "SQLi\xde\xad\xbe\xef random bytes \x00\x01\x02";
+        write(hostile, std::string(kNoise, sizeof kNoise - 1));
+      },
       [&] { write(hostile, ""); },
       [&] {
         std::filesystem::create_directories(hostile.parent_path());
