@@ -13,6 +13,7 @@ packages=(
   clang libclang-rt-dev
   perl procps
   liblinux-inotify2-perl
+  python3-dbus python3-gi
   fonts-material-design-icons-iconfont fonts-inter fonts-materialdesignicons-webfont
   xvfb xauth
   libpulse-dev pulseaudio pulseaudio-utils

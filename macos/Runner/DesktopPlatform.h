@@ -39,6 +39,11 @@
 #include "platform/location/location_services.h"
 #include "platform/network/wifi_client.h"
 #include "platform/power/power_sources.h"
+#include "platform/bluetooth/bluez_bluetooth_classic.h"
+#include "platform/bluetooth/bluez_bluetooth_le.h"
+#include "platform/bluetooth/bluez_objects.h"
+#include "platform/location/geoclue_location_services.h"
+#include "platform/network/network_manager_wifi_client.h"
 
 namespace runner {
 
@@ -52,6 +57,7 @@ class DesktopPlatform final {
  public:
   explicit DesktopPlatform(QApplication& app, tk::Scheduler& scheduler = tk::Scheduler::instance(),
                            const platform::SystemLogTool& systemLogTool = platform::SystemLogTool::standard());
+  ~DesktopPlatform();
   DesktopPlatform(const DesktopPlatform&) = delete;
   DesktopPlatform& operator=(const DesktopPlatform&) = delete;
 
@@ -88,13 +94,21 @@ class DesktopPlatform final {
   platform::QtPanelWindow& lockCardPanel() { return lockCardPanel_; }
   const platform::SettingsPreferencesStore& userPreferences() const { return userPreferences_; }
   // The status sources. The battery and HTTP are the machine's own; Wi-Fi,
-  // location and Bluetooth have no counterpart and start empty: location never
-  // authorized, no Wi-Fi interface, Bluetooth off. Nothing is reported rather
-  // than something invented.
+  // location and Bluetooth are simulated unless useSystemBusServices() is
+  // called, and start empty: location never authorized, no Wi-Fi interface,
+  // Bluetooth off. Nothing is reported rather than something invented.
   platform::SimulatedWiFiClient& wifiClient() { return wifiClient_; }
   platform::SimulatedLocationServices& locationServices() { return locationServices_; }
   platform::SimulatedBluetoothLE& bluetoothLE() { return bluetoothLE_; }
   platform::SimulatedBluetoothClassic& bluetoothClassic() { return bluetoothClassic_; }
+  // From now on Wi-Fi, Bluetooth and the position come from the machine's
+  // services on the system bus (NetworkManager, BlueZ, GeoClue), each of
+  // which the host follows as it comes and goes; the log says for each
+  // source whether its service answers now, and again each time it appears
+  // or goes. Without a system bus they stay simulated. The program calls it;
+  // the demo and tests that drive the simulated ones do not. Call before
+  // services().
+  void useSystemBusServices();
   // From now on the host gets a simulated battery instead of the machine's
   // (the demo's world sets it); call before services().
   platform::SimulatedPowerSources& simulatePowerSources();
@@ -155,6 +169,18 @@ class DesktopPlatform final {
   platform::SettingsPreferencesStore userPreferences_;
   platform::PreferencesStore* preferencesInUse_{&userPreferences_};
   const platform::SystemLogTool& systemLogTool_;
+  // The status sources on the system bus, when it is used; the modules in use.
+  QString systemBusName_;
+  std::unique_ptr<platform::NetworkManagerWiFiClient> networkManager_;
+  std::unique_ptr<platform::BlueZObjects> bluez_;
+  std::unique_ptr<platform::BlueZBluetoothLE> bluezLE_;
+  std::unique_ptr<platform::BlueZBluetoothClassic> bluezClassic_;
+  std::unique_ptr<platform::GeoClueLocationServices> geoClue_;
+  std::vector<platform::Subscription> serviceLogs_;
+  platform::WiFiClient* wifiClientInUse_{&wifiClient_};
+  platform::LocationServices* locationServicesInUse_{&locationServices_};
+  platform::BluetoothLE* bluetoothLEInUse_{&bluetoothLE_};
+  platform::BluetoothClassic* bluetoothClassicInUse_{&bluetoothClassic_};
 };
 
 }  // namespace runner

@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "macos/Runner/DecimalText.h"
+#include "platform/support/session_bus.h"
 #include "toolkit/foundation/standard_codec.h"
 
 namespace runner {
@@ -135,10 +136,24 @@ void NowPlayingAdapter::stop() {
   teardownProcess();
 }
 
-std::optional<NowPlayingAdapter::Paths> NowPlayingAdapter::paths() const {
-  if (!resourcesFolder_) return std::nullopt;
-  const QString folder = *resourcesFolder_ + QStringLiteral("/MediaRemoteAdapter");
+std::optional<NowPlayingAdapter::Paths> NowPlayingAdapter::paths() const { return pathsIn(resourcesFolder_); }
+
+std::optional<NowPlayingAdapter::Paths> NowPlayingAdapter::pathsIn(const std::optional<QString>& resourcesFolder) {
+  if (!resourcesFolder) return std::nullopt;
+  const QString folder = *resourcesFolder + QStringLiteral("/MediaRemoteAdapter");
   return Paths{folder + QStringLiteral("/mediaremote-adapter.pl"), folder + QStringLiteral("/MediaRemoteAdapter.framework")};
+}
+
+std::string NowPlayingAdapter::playersDescription(const std::optional<QString>& resourcesFolder) {
+  // The same choice the adapter script makes at each start.
+  const auto files = pathsIn(resourcesFolder);
+  if (!files || !QFileInfo::exists(files->script) || !QFileInfo::exists(files->framework))
+    return "unavailable, the adapter is missing";
+  if (QFileInfo::exists(files->framework + QStringLiteral("/player.json")) ||
+      !QFileInfo(files->framework + QStringLiteral("/marovell-mpris")).isExecutable())
+    return "the simulated player";
+  if (!platform::sessionBusAddress()) return "unavailable, no session bus";
+  return "MPRIS";
 }
 
 void NowPlayingAdapter::launch() {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "macos/Runner/LineCutter.h"
 #include "platform/processes/piped_process.h"
@@ -40,6 +41,11 @@ class NowPlayingAdapter final {
 
   // The executable's own folder; nullopt before the application object exists.
   static std::optional<QString> defaultResourcesFolder();
+  // Which players the adapter in `resourcesFolder` will follow, for the
+  // start-up log: "MPRIS" (the desktop's own, on the session bus), "the
+  // simulated player" (its state file is in the framework folder, or the
+  // link to the desktop is not), or "unavailable" with the reason.
+  static std::string playersDescription(const std::optional<QString>& resourcesFolder);
 
   // A new listener: keeps `sink`, empties the kept state, resets the restart
   // count and starts the stream process. A listener that replaces another
@@ -75,6 +81,7 @@ class NowPlayingAdapter final {
     QString framework;
   };
   std::optional<Paths> paths() const;
+  static std::optional<Paths> pathsIn(const std::optional<QString>& resourcesFolder);
 
   void launch();
   void teardownProcess();

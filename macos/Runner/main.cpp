@@ -2,6 +2,8 @@
 
 #include "macos/Runner/DesktopPlatform.h"
 #include "macos/Runner/MainInterface.h"
+#include "macos/Runner/NowPlayingAdapter.h"
+#include "platform/processes/system_log_tool.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -10,6 +12,11 @@ int main(int argc, char** argv) {
 
   runner::DesktopPlatform desktop(app);
   desktop.useSessionAudio();
+  desktop.useSystemBusServices();
+  desktop.logger().log("Now playing: " +
+                       runner::NowPlayingAdapter::playersDescription(runner::NowPlayingAdapter::defaultResourcesFolder()));
+  const auto& cameras = platform::SystemLogTool::standard().videoDevices();
+  desktop.logger().log(cameras ? "Camera: video capture devices in " + *cameras : "Camera: the system log");
   runner::MainInterface interface(desktop.services());
   interface.load();
   return QApplication::exec();

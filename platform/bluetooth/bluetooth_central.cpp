@@ -1,12 +1,15 @@
 #include "platform/bluetooth/bluetooth_central.h"
 
+#include "platform/bluetooth/battery_service_central.h"
+
 #include <algorithm>
 
 namespace platform {
 
-class SimulatedBluetoothLE::Central final : public BluetoothCentral {
+class SimulatedBluetoothLE::Central final : public BatteryServiceCentral {
  public:
-  Central(SimulatedBluetoothLE& system, CentralDelegate& delegate) : system_(system), delegate_(delegate) {
+  Central(SimulatedBluetoothLE& system, CentralDelegate& delegate)
+      : BatteryServiceCentral(delegate, system.scheduler_), system_(system) {
     system_.centrals_.push_back(this);
     later([this] { delegate_.centralDidUpdateState(state()); });
   }
@@ -24,67 +27,22 @@ class SimulatedBluetoothLE::Central final : public BluetoothCentral {
 
   void connect(const Peripheral& peripheral) override {
     ++system_.connectCount_;
-    later([this, peripheral] {
-      const Accessory* accessory = system_.find(peripheral.identifier);
-      if (!accessory || accessory->failsToConnect || !system_.poweredOn_) {
-        delegate_.didFailToConnect(peripheral);
-        return;
-      }
-      connected_.insert(peripheral.identifier);
-      delegate_.didConnect(peripheral);
-    });
-  }
-
-  void discoverServices(const Peripheral& peripheral, const std::vector<std::string>&) override {
-    later([this, peripheral] {
-      const Accessory* accessory = reachable(peripheral);
-      if (!accessory || accessory->failsDiscovery) return;
-      delegate_.didDiscoverServices(peripheral, {kBatteryService});
-    });
-  }
-
-  void discoverCharacteristics(const Peripheral& peripheral, const std::string& service,
-                               const std::vector<std::string>&) override {
-    later([this, peripheral, service] {
-      if (!reachable(peripheral) || service != kBatteryService) return;
-      delegate_.didDiscoverCharacteristics(peripheral, service, {kBatteryLevel});
-    });
+    BatteryServiceCentral::connect(peripheral);
   }
 
   void readValue(const Peripheral& peripheral, const std::string& characteristic) override {
     ++system_.readCount_;
-    later([this, peripheral, characteristic] {
-      const Accessory* accessory = reachable(peripheral);
-      if (!accessory || characteristic != kBatteryLevel) return;
-      delegate_.didUpdateValue(peripheral, characteristic, accessory->level);
-    });
-  }
-
-  void setNotifyValue(const Peripheral& peripheral, const std::string& characteristic, bool enabled) override {
-    if (characteristic != kBatteryLevel) return;
-    if (enabled) {
-      notifying_.insert(peripheral.identifier);
-    } else {
-      notifying_.erase(peripheral.identifier);
-    }
+    BatteryServiceCentral::readValue(peripheral, characteristic);
   }
 
   void levelChanged(const Accessory& accessory) {
-    if (notifying_.count(accessory.peripheral.identifier) == 0) return;
-    later([this, peripheral = accessory.peripheral, level = accessory.level] {
-      if (reachable(peripheral)) delegate_.didUpdateValue(peripheral, kBatteryLevel, level);
-    });
+    BatteryServiceCentral::levelChanged(accessory.peripheral, accessory.level);
   }
-
-  void lost(const Peripheral& peripheral) {
-    notifying_.erase(peripheral.identifier);
-    if (connected_.erase(peripheral.identifier) == 0) return;
-    later([this, peripheral] { delegate_.didDisconnect(peripheral); });
-  }
+  using BatteryServiceCentral::lost;
 
   void powerChanged() {
     if (!system_.poweredOn_) {
-      for (const std::string& identifier : std::set<std::string>(connected_)) {
+      for (const std::string& identifier : std::set<std::string>(connectedIdentifiers())) {
         if (const Accessory* accessory = system_.find(identifier)) lost(accessory->peripheral);
       }
     }
@@ -92,21 +50,21 @@ class SimulatedBluetoothLE::Central final : public BluetoothCentral {
   }
 
  private:
-  const Accessory* reachable(const Peripheral& peripheral) const {
-    if (connected_.count(peripheral.identifier) == 0) return nullptr;
-    return system_.find(peripheral.identifier);
+  bool canConnect(const Peripheral& peripheral) const override {
+    const Accessory* accessory = system_.find(peripheral.identifier);
+    return accessory && !accessory->failsToConnect && system_.poweredOn_;
   }
-
-  template <typename F>
-  void later(F fn) {
-    system_.scheduler_.post(lifeGuard_.guard(std::move(fn)));
+  std::optional<tk::Bytes> currentLevel(const Peripheral& peripheral) const override {
+    const Accessory* accessory = system_.find(peripheral.identifier);
+    if (!accessory) return std::nullopt;
+    return accessory->level;
+  }
+  bool failsDiscovery(const Peripheral& peripheral) const override {
+    const Accessory* accessory = system_.find(peripheral.identifier);
+    return accessory && accessory->failsDiscovery;
   }
 
   SimulatedBluetoothLE& system_;
-  CentralDelegate& delegate_;
-  std::set<std::string> connected_;
-  std::set<std::string> notifying_;
-  tk::LifeGuard lifeGuard_;
 };
 
 SimulatedBluetoothLE::SimulatedBluetoothLE(tk::Scheduler& scheduler) : scheduler_(scheduler) {}

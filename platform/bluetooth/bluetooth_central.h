@@ -19,6 +19,11 @@ struct Peripheral {
   std::optional<std::string> name;
 };
 
+// The Battery Service and its Battery Level characteristic, by their 16-bit
+// assigned numbers.
+inline constexpr const char* kBatteryServiceUuid = "180F";
+inline constexpr const char* kBatteryLevelUuid = "2A19";
+
 // The central's power state as the system numbers it.
 inline constexpr int kCentralStateUnknown = 0;
 inline constexpr int kCentralStatePoweredOff = 4;
@@ -71,8 +76,8 @@ class BluetoothLE {
 // only. Not copyable; it must outlive its centrals.
 class SimulatedBluetoothLE final : public BluetoothLE {
  public:
-  static constexpr const char* kBatteryService = "180F";
-  static constexpr const char* kBatteryLevel = "2A19";
+  static constexpr const char* kBatteryService = kBatteryServiceUuid;
+  static constexpr const char* kBatteryLevel = kBatteryLevelUuid;
 
   struct Accessory {
     Peripheral peripheral;

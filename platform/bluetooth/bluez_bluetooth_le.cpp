@@ -1,7 +1,8 @@
 #include "platform/bluetooth/bluez_bluetooth_le.h"
 
+#include "platform/bluetooth/battery_service_central.h"
+
 #include <algorithm>
-#include <set>
 
 namespace platform {
 
@@ -18,9 +19,10 @@ tk::Bytes levelOf(const BlueZDevice& device) {
 
 }  // namespace
 
-class BlueZBluetoothLE::Central final : public BluetoothCentral {
+class BlueZBluetoothLE::Central final : public BatteryServiceCentral {
  public:
-  Central(BlueZBluetoothLE& system, CentralDelegate& delegate) : system_(system), delegate_(delegate) {
+  Central(BlueZBluetoothLE& system, CentralDelegate& delegate)
+      : BatteryServiceCentral(delegate, system.scheduler_), system_(system) {
     devices_ = system_.objects_.addDeviceListener(
         [this](const std::optional<BlueZDevice>& before, const std::optional<BlueZDevice>& after) {
           deviceChanged(before, after);
@@ -43,47 +45,6 @@ class BlueZBluetoothLE::Central final : public BluetoothCentral {
     return found;
   }
 
-  void connect(const Peripheral& peripheral) override {
-    later([this, peripheral] {
-      if (!offersBattery(find(peripheral))) {
-        delegate_.didFailToConnect(peripheral);
-        return;
-      }
-      connected_.insert(peripheral.identifier);
-      delegate_.didConnect(peripheral);
-    });
-  }
-
-  void discoverServices(const Peripheral& peripheral, const std::vector<std::string>&) override {
-    later([this, peripheral] {
-      if (reachable(peripheral)) delegate_.didDiscoverServices(peripheral, {kBatteryService});
-    });
-  }
-
-  void discoverCharacteristics(const Peripheral& peripheral, const std::string& service,
-                               const std::vector<std::string>&) override {
-    later([this, peripheral, service] {
-      if (reachable(peripheral) && service == kBatteryService)
-        delegate_.didDiscoverCharacteristics(peripheral, service, {kBatteryLevel});
-    });
-  }
-
-  void readValue(const Peripheral& peripheral, const std::string& characteristic) override {
-    later([this, peripheral, characteristic] {
-      const auto device = reachable(peripheral);
-      if (device && characteristic == kBatteryLevel) delegate_.didUpdateValue(peripheral, characteristic, levelOf(*device));
-    });
-  }
-
-  void setNotifyValue(const Peripheral& peripheral, const std::string& characteristic, bool enabled) override {
-    if (characteristic != kBatteryLevel) return;
-    if (enabled) {
-      notifying_.insert(peripheral.identifier);
-    } else {
-      notifying_.erase(peripheral.identifier);
-    }
-  }
-
  private:
   std::optional<BlueZDevice> find(const Peripheral& peripheral) const {
     const auto& devices = system_.objects_.devices();
@@ -91,41 +52,26 @@ class BlueZBluetoothLE::Central final : public BluetoothCentral {
     if (it == devices.end()) return std::nullopt;
     return it->second;
   }
-  std::optional<BlueZDevice> reachable(const Peripheral& peripheral) const {
-    if (connected_.count(peripheral.identifier) == 0) return std::nullopt;
-    auto device = find(peripheral);
-    return offersBattery(device) ? device : std::nullopt;
+  bool canConnect(const Peripheral& peripheral) const override { return offersBattery(find(peripheral)); }
+  std::optional<tk::Bytes> currentLevel(const Peripheral& peripheral) const override {
+    const auto device = find(peripheral);
+    if (!offersBattery(device)) return std::nullopt;
+    return levelOf(*device);
   }
 
   void deviceChanged(const std::optional<BlueZDevice>& before, const std::optional<BlueZDevice>& after) {
-    const std::string identifier = (after ? after->path : before->path).toStdString();
-    if (connected_.count(identifier) == 0) return;
+    const BlueZDevice& known = after ? *after : *before;
+    if (!isConnected(known.path.toStdString())) return;
     if (!offersBattery(after)) {
-      connected_.erase(identifier);
-      notifying_.erase(identifier);
-      const Peripheral peripheral = peripheralOf(before ? *before : *after);
-      later([this, peripheral] { delegate_.didDisconnect(peripheral); });
-      return;
+      lost(peripheralOf(before ? *before : *after));
+    } else if (!before || before->batteryPercent != after->batteryPercent) {
+      levelChanged(peripheralOf(*after), levelOf(*after));
     }
-    if (notifying_.count(identifier) != 0 && (!before || before->batteryPercent != after->batteryPercent)) {
-      later([this, peripheral = peripheralOf(*after), level = levelOf(*after)] {
-        if (reachable(peripheral)) delegate_.didUpdateValue(peripheral, kBatteryLevel, level);
-      });
-    }
-  }
-
-  template <typename F>
-  void later(F fn) {
-    system_.scheduler_.post(lifeGuard_.guard(std::move(fn)));
   }
 
   BlueZBluetoothLE& system_;
-  CentralDelegate& delegate_;
-  std::set<std::string> connected_;
-  std::set<std::string> notifying_;
   Subscription devices_;
   Subscription power_;
-  tk::LifeGuard lifeGuard_;
 };
 
 BlueZBluetoothLE::BlueZBluetoothLE(BlueZObjects& objects, tk::Scheduler& scheduler)

@@ -16,9 +16,6 @@ namespace platform {
 // turn of the loop. Loop-thread only; it must outlive its centrals.
 class BlueZBluetoothLE final : public BluetoothLE {
  public:
-  static constexpr const char* kBatteryService = "180F";
-  static constexpr const char* kBatteryLevel = "2A19";
-
   explicit BlueZBluetoothLE(BlueZObjects& objects, tk::Scheduler& scheduler = tk::Scheduler::instance());
   ~BlueZBluetoothLE() override;
   BlueZBluetoothLE(const BlueZBluetoothLE&) = delete;

@@ -102,7 +102,6 @@ void BlueZObjects::loadLater() {
 }
 
 void BlueZObjects::replaceAll(const QMap<QString, Interfaces>& objects) {
-  ++loadCount_;
   std::vector<QString> gone;
   for (const auto& [path, interfaces] : objects_) {
     if (!objects.contains(path)) gone.push_back(path);

@@ -55,8 +55,6 @@ class BlueZObjects final {
   // Any adapter powered on.
   bool isPowered() const;
   const std::map<QString, BlueZDevice>& devices() const { return devices_; }
-  // Readings of the whole tree so far; tests wait on it.
-  int loadCount() const { return loadCount_; }
 
   Subscription addDeviceListener(DeviceListener listener) { return deviceListeners_.add(std::move(listener)); }
   Subscription addPowerListener(std::function<void()> listener) { return powerListeners_.add(std::move(listener)); }
@@ -79,7 +77,6 @@ class BlueZObjects final {
 
   QDBusConnection bus_;
   bool serviceAvailable_{false};
-  int loadCount_{0};
   int generation_{0};
   // Every adapter's, device's and battery's properties, by object path.
   std::map<QString, Interfaces> objects_;

@@ -75,7 +75,9 @@ GeoClueLocationServices::GeoClueLocationServices(QDBusConnection bus, tk::Schedu
   subscriptions_.push_back(subscribeToSignal(
       bus_, {kService, QString(), kClient, QStringLiteral("LocationUpdated")},
       lifeGuard_.guard([this](const QDBusMessage& message) { locationUpdated(message); })));
-  serviceAvailable_ = isServiceRegistered(bus_, kService, startTimeoutMs);
+  // GeoClue usually runs only while asked: the bus starts it on demand.
+  activatable_ = isServiceActivatable(bus_, kService, startTimeoutMs);
+  serviceAvailable_ = activatable_ || isServiceRegistered(bus_, kService, startTimeoutMs);
 }
 
 GeoClueLocationServices::~GeoClueLocationServices() { stopClient(); }
@@ -95,13 +97,20 @@ std::optional<Coordinate> GeoClueLocationServices::coordinateFrom(const QVariant
 }
 
 void GeoClueLocationServices::serviceChanged(bool present) {
-  serviceAvailable_ = present;
+  serviceAvailable_ = present || activatable_;
   if (!present) {
-    // Its clients went with it; whoever waits for a fix gets a failure.
+    // Its clients went with it, and answers still on their way are theirs.
     session_ = Session::idle;
+    ++sessionNumber_;
     clientPath_.clear();
     sessionFix_.reset();
-    answer(std::nullopt);
+    // One the bus starts again on demand is asked anew; whoever waits on
+    // one that is gone gets a failure.
+    if (activatable_ && anyoneWaiting()) {
+      startClient();
+    } else {
+      answer(std::nullopt);
+    }
     return;
   }
   if (std::exchange(promptWaiting_, false)) prompt();
@@ -166,9 +175,7 @@ void GeoClueLocationServices::clientStarted(const QDBusMessage& reply) {
   session_ = Session::running;
   // Those who were told may ask for a fix at once, within this call.
   setAuthorization(LocationAuthorization::authorizedAlways);
-  const bool anyoneWaiting =
-      std::any_of(managers_.begin(), managers_.end(), [](const Manager* m) { return m->waiting_; });
-  if (anyoneWaiting) {
+  if (anyoneWaiting()) {
     deliverIfReady();
   } else {
     stopClient();
@@ -214,6 +221,10 @@ void GeoClueLocationServices::setAuthorization(LocationAuthorization status) {
   for (Manager* manager : std::vector<Manager*>(managers_)) {
     if (manager->delegate_) manager->delegate_->authorizationDidChange();
   }
+}
+
+bool GeoClueLocationServices::anyoneWaiting() const {
+  return std::any_of(managers_.begin(), managers_.end(), [](const Manager* m) { return m->waiting_; });
 }
 
 void GeoClueLocationServices::answer(std::optional<Coordinate> coordinate) {

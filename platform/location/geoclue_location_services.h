@@ -18,7 +18,9 @@ namespace platform {
 // program); refused, it is denied. A fix starts the client and stops it at
 // the first position it reports, so nothing runs between fixes. A position
 // that is no position (not finite, out of range) is a failure, as is a fix
-// asked of a service that is missing or goes away meanwhile. GeoClue names no
+// asked of a service that is missing or goes away meanwhile (GeoClue ends
+// itself when idle; the bus starts it again at the next call, so one that is
+// started on demand is missing only when it is not installed). GeoClue names no
 // places: every reverse geocode ends with no placemark. Without GeoClue at
 // start the authorization stays undetermined; a prompt made meanwhile is
 // carried out when it appears. Loop-thread only. Not copyable; it must
@@ -34,7 +36,9 @@ class GeoClueLocationServices final : public LocationServices {
   GeoClueLocationServices(const GeoClueLocationServices&) = delete;
   GeoClueLocationServices& operator=(const GeoClueLocationServices&) = delete;
 
+  // Whether GeoClue runs or the bus starts it when asked.
   bool isServiceAvailable() const { return serviceAvailable_; }
+  bool isActivatable() const { return activatable_; }
   LocationAuthorization authorization() const { return authorization_; }
 
   std::unique_ptr<LocationManager> makeManager() override;
@@ -58,10 +62,12 @@ class GeoClueLocationServices final : public LocationServices {
   void deliverIfReady();
   void stopClient();
   void setAuthorization(LocationAuthorization status);
+  bool anyoneWaiting() const;
   void answer(std::optional<Coordinate> coordinate);
 
   QDBusConnection bus_;
   tk::Scheduler& scheduler_;
+  bool activatable_{false};
   bool serviceAvailable_{false};
   LocationAuthorization authorization_{LocationAuthorization::notDetermined};
   // A prompt was made and not yet carried out (GeoClue missing meanwhile).

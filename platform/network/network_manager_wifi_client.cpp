@@ -77,7 +77,6 @@ NetworkManagerWiFiClient::NetworkManagerWiFiClient(QDBusConnection bus, tk::Sche
   serviceAvailable_ = isServiceRegistered(bus_, kService, startTimeoutMs);
   if (serviceAvailable_) {
     state_ = readState(bus_, startTimeoutMs).value_or(State{});
-    ++readCount_;
   }
 }
 
@@ -158,7 +157,6 @@ void NetworkManagerWiFiClient::apply(int generation, std::optional<State> readin
     if (std::exchange(readAgain_, false)) readLater();
     return;
   }
-  ++readCount_;
   State& state = *reading;
   const bool networkChanged = defaultInterfaceSsid() != (state.interfaceName ? state.ssid : std::nullopt);
   state_ = std::move(state);

@@ -42,8 +42,6 @@ class NetworkManagerWiFiClient final : public WiFiClient {
 
   // Whether NetworkManager answered at start or has appeared since.
   bool isServiceAvailable() const { return serviceAvailable_; }
-  // Readings done so far; tests wait on it.
-  int readCount() const { return readCount_; }
 
   std::optional<std::string> defaultInterfaceSsid() const override;
   void setDelegate(WiFiEventDelegate* delegate) override { delegate_ = delegate; }
@@ -75,7 +73,6 @@ class NetworkManagerWiFiClient final : public WiFiClient {
   bool readAgain_{false};
   // Counts the service's departures: a reading of an earlier one is dropped.
   int generation_{0};
-  int readCount_{0};
   std::vector<Subscription> subscriptions_;
   // Before the queue: readings still queued find the guard gone.
   tk::LifeGuard lifeGuard_;

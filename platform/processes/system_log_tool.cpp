@@ -13,14 +13,15 @@ namespace {
 
 constexpr const char* kToolName = "marovell-log";
 constexpr const char* kFeedArgument = "--feed";
+constexpr const char* kVideoDevicesArgument = "--video-devices";
 
 }  // namespace
 
-SystemLogTool::SystemLogTool(std::string program, std::string feedPath)
-    : program_(std::move(program)), feedPath_(std::move(feedPath)) {}
+SystemLogTool::SystemLogTool(std::string program, std::string feedPath, std::optional<std::string> videoDevices)
+    : program_(std::move(program)), feedPath_(std::move(feedPath)), videoDevices_(std::move(videoDevices)) {}
 
 const SystemLogTool& SystemLogTool::standard() {
-  static const SystemLogTool tool(programBesideExecutable(), defaultFeedPath());
+  static const SystemLogTool tool(programBesideExecutable(), defaultFeedPath(), kSystemVideoDevices);
   return tool;
 }
 
@@ -57,9 +58,13 @@ ToolCommand SystemLogTool::stream(std::string_view predicate, bool includeDebug)
 }
 
 ToolCommand SystemLogTool::command(std::vector<std::string> arguments) const {
-  // The stand-in's own option comes last, so the tool's arguments keep their order.
+  // The stand-in's own options come last, so the tool's arguments keep their order.
   arguments.emplace_back(kFeedArgument);
   arguments.push_back(feedPath_);
+  if (videoDevices_) {
+    arguments.emplace_back(kVideoDevicesArgument);
+    arguments.push_back(*videoDevices_);
+  }
   return ToolCommand{program_, std::move(arguments)};
 }
 

@@ -105,6 +105,16 @@ bool isServiceRegistered(QDBusConnection connection, const QString& service, int
          exactly<bool>(reply.arguments().front()).value_or(false);
 }
 
+bool isServiceActivatable(QDBusConnection connection, const QString& service, int timeoutMs) {
+  const QDBusMessage reply = callBlocking(
+      connection,
+      QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                     QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames")),
+      timeoutMs);
+  return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+         reply.arguments().front().toStringList().contains(service);
+}
+
 QDBusMessage callBlocking(QDBusConnection connection, const QDBusMessage& call, int timeoutMs) {
   return connection.call(call, QDBus::Block, timeoutMs);
 }

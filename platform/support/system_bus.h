@@ -51,6 +51,8 @@ void callAsync(QDBusConnection connection, const QDBusMessage& call, std::weak_p
 
 // Blocking questions with a deadline, for start-up and for worker threads.
 bool isServiceRegistered(QDBusConnection connection, const QString& service, int timeoutMs);
+// Whether the bus starts `service` on the first call to it.
+bool isServiceActivatable(QDBusConnection connection, const QString& service, int timeoutMs);
 QDBusMessage callBlocking(QDBusConnection connection, const QDBusMessage& call, int timeoutMs);
 // org.freedesktop.DBus.Properties.GetAll; none on any error.
 std::optional<QVariantMap> allProperties(QDBusConnection connection, const QString& service, const QString& path,

@@ -2,11 +2,15 @@
 // simulated system log (see platform/system_log_feed.h) instead of the
 // system's own and prints the same compact lines:
 //
-//   marovell-log show --last 60m [--info] [--debug] --style compact --predicate P --feed FILE
-//   marovell-log stream [--info] [--debug] --style compact --predicate P --feed FILE
+//   marovell-log show --last 60m [--info] [--debug] --style compact --predicate P --feed FILE [--video-devices DIR]
+//   marovell-log stream [--info] [--debug] --style compact --predicate P --feed FILE [--video-devices DIR]
 //
 // "show" prints the entries of the look-back window and ends; "stream" prints
 // entries appended after it started until it is ended (or its parent goes).
+// With --video-devices it also speaks for the window server's camera
+// indicator: "camera added" when another process opens one of DIR's video
+// capture devices, "camera removed" when the last one closes ("show" ends
+// with the addition while a device is in use, and "stream" begins with it).
 // The predicate is a conjunction of comparisons of subsystem, category,
 // eventMessage or process with a quoted text: ==, !=, CONTAINS, BEGINSWITH,
 // ENDSWITH. A bad command line or predicate ends with status 64.
@@ -18,6 +22,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -28,6 +33,9 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/tools/camera_indicator.h"
+#include "platform/tools/inotify_events.h"
 
 namespace {
 
@@ -189,7 +197,22 @@ long long parseLookBackMs(const std::string& text) {
 
 // --- Modes -------------------------------------------------------------------
 
-int show(const std::string& feed, long long lookBackMs, const std::vector<Comparison>& predicate) {
+// The window server's line as the camera's indicator turns on or off.
+Entry cameraEntry(bool inUse) {
+  return Entry{nowMs(), "WindowServer", "com.apple.SkyLight", "StatusIndicator",
+               inUse ? "camera added" : "camera removed"};
+}
+
+// The camera's indicator, for a predicate that asks for its lines; none
+// otherwise, so other streams are not woken by the camera.
+std::unique_ptr<marovell_log::CameraIndicator> cameraFor(const std::optional<std::string>& devices,
+                                                         const std::vector<Comparison>& predicate) {
+  if (!devices || !(matches(predicate, cameraEntry(true)) || matches(predicate, cameraEntry(false)))) return nullptr;
+  return std::make_unique<marovell_log::CameraIndicator>(*devices);
+}
+
+int show(const std::string& feed, long long lookBackMs, const std::vector<Comparison>& predicate,
+         const marovell_log::CameraIndicator* camera) {
   printHeader();
   const long long cutoff = nowMs() - lookBackMs;
   std::ifstream file(feed, std::ios::binary);
@@ -198,6 +221,7 @@ int show(const std::string& feed, long long lookBackMs, const std::vector<Compar
     auto entry = parseEntry(line);
     if (entry && entry->ms >= cutoff && matches(predicate, *entry)) print(*entry);
   }
+  if (camera && camera->inUse()) print(cameraEntry(true));
   std::fflush(stdout);
   return 0;
 }
@@ -230,24 +254,17 @@ class FeedWatch {
   // inotify every wake-up counts (the wait then falls back to a timer).
   bool feedTouched() {
     if (fd_ < 0) return true;
-    alignas(inotify_event) char buffer[16 * 1024];
     bool touched = false;
-    for (;;) {
-      const ssize_t length = ::read(fd_, buffer, sizeof buffer);
-      if (length <= 0) break;
-      for (ssize_t at = 0; at < length;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        if (event->wd != watch_) continue;  // a watch given up earlier
-        if (!watchingFolder_ || event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
-          // Something appeared above the feed's folder, or the folder itself went.
-          arm();
-          touched = true;
-        } else if (event->len > 0 && name_ == event->name) {
-          touched = true;
-        }
+    marovell_log::readNotifications(fd_, [&](const inotify_event& event) {
+      if (event.wd != watch_) return;  // a watch given up earlier
+      if (!watchingFolder_ || event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
+        // Something appeared above the feed's folder, or the folder itself went.
+        arm();
+        touched = true;
+      } else if (event.len > 0 && name_ == event.name) {
+        touched = true;
       }
-    }
+    });
     return touched;
   }
 
@@ -279,53 +296,70 @@ class FeedWatch {
   bool watchingFolder_{false};
 };
 
-// Blocks until the watch has news or standard output has lost its reader
-// (the host went): false for the latter. No timer while inotify works: an idle
-// stream sleeps.
-bool waitForChange(const FeedWatch& watch) {
+// What woke the stream.
+struct Wake {
+  bool readerGone{false};
+  bool feed{false};
+  bool camera{false};
+};
+
+// Blocks until a watch has news or standard output has lost its reader (the
+// host went). No timer while inotify works: an idle stream sleeps.
+Wake waitForChange(const FeedWatch& watch, const marovell_log::CameraIndicator* camera) {
   constexpr int kFallbackMs = 50;
   for (;;) {
-    pollfd waits[2] = {{STDOUT_FILENO, 0, 0}, {watch.fd(), POLLIN, 0}};
+    pollfd waits[3] = {{STDOUT_FILENO, 0, 0}, {watch.fd(), POLLIN, 0}, {camera ? camera->fd() : -1, POLLIN, 0}};
     const bool watching = watch.fd() >= 0;
-    const int ready = ::poll(waits, watching ? 2 : 1, watching ? -1 : kFallbackMs);
+    const int ready = ::poll(waits, 3, watching ? -1 : kFallbackMs);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0 || waits[0].revents & (POLLERR | POLLHUP)) return false;
-    if (!watching || waits[1].revents & POLLIN) return true;
+    if (ready < 0 || waits[0].revents & (POLLERR | POLLHUP)) return {.readerGone = true};
+    const Wake wake{.feed = !watching || (waits[1].revents & POLLIN) != 0, .camera = (waits[2].revents & POLLIN) != 0};
+    if (wake.feed || wake.camera) return wake;
   }
 }
 
-int stream(const std::string& feed, const std::string& predicateText, const std::vector<Comparison>& predicate) {
-  std::printf("Filtering the log data using \"%s\"\n", predicateText.c_str());
-  printHeader();
-  std::fflush(stdout);
-  const pid_t parent = ::getppid();
+// Prints the feed's entries appended since `offset` and moves it on.
+void printAppended(const std::string& feed, long long& offset, const std::vector<Comparison>& predicate) {
+  const auto size = fileSize(feed);
+  if (!size) {
+    offset = 0;
+    return;
+  }
+  if (*size < offset) offset = 0;  // the log was emptied
+  if (*size == offset) return;
+  std::ifstream file(feed, std::ios::binary);
+  file.seekg(offset);
+  std::string chunk(static_cast<std::size_t>(*size - offset), '\0');
+  file.read(chunk.data(), std::streamsize(chunk.size()));
+  chunk.resize(static_cast<std::size_t>(file.gcount()));
+  // Only whole lines; a line still being written is read at its next change.
+  const auto lastNewline = chunk.rfind('\n');
+  if (lastNewline == std::string::npos) return;
+  offset += static_cast<long long>(lastNewline + 1);
+  std::istringstream lines(chunk.substr(0, lastNewline + 1));
+  std::string line;
+  while (std::getline(lines, line))
+    if (auto entry = parseEntry(line); entry && matches(predicate, *entry)) print(*entry);
+}
+
+int stream(const std::string& feed, const std::string& predicateText, const std::vector<Comparison>& predicate,
+           marovell_log::CameraIndicator* camera) {
+  // Following before the header goes out, so what is logged after it is printed.
   FeedWatch watch(feed);
   long long offset = fileSize(feed).value_or(0);
+  std::printf("Filtering the log data using \"%s\"\n", predicateText.c_str());
+  printHeader();
+  // A camera that came on since the look-back ran is on now.
+  if (camera && camera->inUse()) print(cameraEntry(true));
+  std::fflush(stdout);
+  const pid_t parent = ::getppid();
   for (;;) {
-    if (!waitForChange(watch)) return 0;
+    const Wake wake = waitForChange(watch, camera);
     // An orphaned stream would follow the log for nobody.
-    if (::getppid() != parent) return 0;
-    if (!watch.feedTouched()) continue;
-    const auto size = fileSize(feed);
-    if (!size) {
-      offset = 0;
-      continue;
-    }
-    if (*size < offset) offset = 0;  // the log was emptied
-    if (*size == offset) continue;
-    std::ifstream file(feed, std::ios::binary);
-    file.seekg(offset);
-    std::string chunk(static_cast<std::size_t>(*size - offset), '\0');
-    file.read(chunk.data(), std::streamsize(chunk.size()));
-    chunk.resize(static_cast<std::size_t>(file.gcount()));
-    // Only whole lines; a line still being written is read at its next change.
-    const auto lastNewline = chunk.rfind('\n');
-    if (lastNewline == std::string::npos) continue;
-    offset += static_cast<long long>(lastNewline + 1);
-    std::istringstream lines(chunk.substr(0, lastNewline + 1));
-    std::string line;
-    while (std::getline(lines, line))
-      if (auto entry = parseEntry(line); entry && matches(predicate, *entry)) print(*entry);
+    if (wake.readerGone || ::getppid() != parent) return 0;
+    if (wake.feed && watch.feedTouched()) printAppended(feed, offset, predicate);
+    if (wake.camera)
+      if (const auto inUse = camera->changed()) print(cameraEntry(*inUse));
     if (std::fflush(stdout) != 0) return 0;
   }
 }
@@ -336,7 +370,7 @@ int main(int argc, char** argv) {
   if (argc < 2) fail("usage: marovell-log show|stream [options]");
   const std::string mode = argv[1];
   if (mode != "show" && mode != "stream") fail("unknown command '" + mode + "'");
-  std::optional<std::string> last, style, predicate, feed;
+  std::optional<std::string> last, style, predicate, feed, videoDevices;
   for (int i = 2; i < argc; ++i) {
     const std::string option = argv[i];
     auto value = [&]() -> std::string {
@@ -348,12 +382,14 @@ int main(int argc, char** argv) {
     else if (option == "--style") style = value();
     else if (option == "--predicate") predicate = value();
     else if (option == "--feed") feed = value();
+    else if (option == "--video-devices") videoDevices = value();
     else fail("unknown option '" + option + "'");
   }
   if (style && *style != "compact") fail("unsupported style '" + *style + "'");
   if (!feed) fail("no --feed given");
   const auto comparisons = PredicateParser(predicate.value_or("")).parse();
   // Without --last, show looks back over the whole log.
-  if (mode == "show") return show(*feed, last ? parseLookBackMs(*last) : nowMs(), comparisons);
-  return stream(*feed, predicate.value_or(""), comparisons);
+  const auto camera = cameraFor(videoDevices, comparisons);
+  if (mode == "show") return show(*feed, last ? parseLookBackMs(*last) : nowMs(), comparisons, camera.get());
+  return stream(*feed, predicate.value_or(""), comparisons, camera.get());
 }

@@ -1,11 +1,17 @@
 #!/usr/bin/perl
-# The media-remote adapter for systems without a system-wide now-playing
-# session. It speaks the adapter's line format over a simulated player whose
-# state lives in player.json inside the framework folder:
+# The media-remote adapter on Linux. It speaks the adapter's line format over
+# one of two players:
 #
-#   {"nowPlaying": {...the now-playing keys...},
-#    "tracks": [{"title": ..., "artist": ..., "album": ..., "duration": ...}, ...],
-#    "position": 0}
+# - a simulated player, when its state lives in player.json inside the
+#   framework folder (the demo and the tests write it):
+#
+#     {"nowPlaying": {...the now-playing keys...},
+#      "tracks": [{"title": ..., "artist": ..., "album": ..., "duration": ...}, ...],
+#      "position": 0}
+#
+# - otherwise the desktop's own media players (MPRIS on the session bus),
+#   through marovell-mpris in the framework folder, which takes over the run
+#   with the same command and arguments.
 #
 # Usage: mediaremote-adapter.pl FRAMEWORK stream [--debounce=MS]
 #        mediaremote-adapter.pl FRAMEWORK send COMMAND
@@ -13,9 +19,10 @@
 #        mediaremote-adapter.pl FRAMEWORK speed RATE
 #
 # "stream" prints the whole state as one JSON line, then one line with only
-# the changed keys ("diff": true, removed keys as null) whenever player.json
-# changes; it sleeps while nothing changes. Every run appends its command to commands.log in the framework
-# folder, so the host's commands can be followed.
+# the changed keys ("diff": true, removed keys as null) whenever the state
+# changes; it sleeps while nothing changes. With the simulated player every
+# run appends its command to commands.log in the framework folder, so the
+# host's commands can be followed.
 use strict;
 use warnings;
 use JSON::PP;
@@ -30,6 +37,7 @@ if (!defined $framework || !-d $framework || !defined $command) {
 }
 my $state_file = "$framework/player.json";
 my $log_file = "$framework/commands.log";
+my $desktop_players = "$framework/marovell-mpris";
 my $json = JSON::PP->new->canonical(1)->utf8(1)->allow_nonref(1);
 
 sub read_player {
@@ -48,6 +56,13 @@ sub write_player {
     print $fh $json->encode($player);
     close($fh);
     rename($temporary, $state_file) or die "cannot replace $state_file: $!\n";
+}
+
+# Hands the run over to the desktop's players unless the simulated player is
+# there; returns only when that is not possible.
+sub run_desktop_players {
+    return if -e $state_file || !-x $desktop_players;
+    exec { $desktop_players } $desktop_players, @_;
 }
 
 sub log_command {
@@ -85,6 +100,7 @@ sub run_command {
         print STDERR "bad argument for $name\n";
         exit 2;
     }
+    run_desktop_players($name, $argument);
     log_command($name, $argument);
     my $player = read_player();
     my $now = now_playing($player);
@@ -158,6 +174,7 @@ sub stream {
     my $interval = 0.25;
     for (@args) { $interval = $1 / 1000 if /^--debounce=(\d+)$/ }
     $interval = 0.01 if $interval < 0.01;
+    run_desktop_players('stream', @args);
     log_command('stream');
     $| = 1;
     $SIG{PIPE} = sub { exit 0 };

@@ -12,11 +12,18 @@ namespace runner::testing_support {
 
 // One launch of the program inside the test's process, on `scheduler`: the
 // desktop's real modules (on Qt's offscreen platform in tests) with the real
-// UI layer, reading a system log of the test's own.
+// UI layer, reading a system log of the test's own. With `systemBusServices`
+// its Wi-Fi, Bluetooth and position come from the system bus, as the
+// program's do (a test points it at a private bus).
 struct DesktopHost {
-  explicit DesktopHost(tk::Scheduler& scheduler)
-      : desktop(::testing_support::qtApp(), scheduler, systemLog.tool), interface(desktop.services()) {
+  explicit DesktopHost(tk::Scheduler& scheduler, bool systemBusServices = false)
+      : desktop(::testing_support::qtApp(), scheduler, systemLog.tool),
+        interface(servicesOf(desktop, systemBusServices)) {
     interface.load();
+  }
+  static PlatformServices servicesOf(DesktopPlatform& desktop, bool systemBusServices) {
+    if (systemBusServices) desktop.useSystemBusServices();
+    return desktop.services();
   }
 
   MainPanelWindow& panel() { return interface.panel(); }

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "runner/now_playing_fixture.h"
+#include "runner/mpris_player_fixture.h"
+#include "support/private_bus.h"
 #include "simulated_host.h"
 #include "ui/providers/audio_route_provider.h"
 #include "ui/providers/now_playing_card_state.h"
@@ -70,6 +72,29 @@ TEST_F(NowPlayingEndToEndTest, APlayAndAPauseReachTheArbitratedStream) {
   ASSERT_TRUE(scheduler.runUntil([&] { return events.size() >= 2; }, 20s));
   ASSERT_TRUE(events[1]);
   EXPECT_FALSE(events[1]->playing);
+}
+
+// On a desktop the adapter follows the media players on the session bus: one
+// of the test's own on a private bus, playing a track.
+TEST_F(NowPlayingEndToEndTest, ADesktopPlayerReachesTheUiLayer) {
+  ::testing_support::PrivateBus bus{::testing_support::PrivateBus::Standing::Session};
+  ASSERT_TRUE(bus.isRunning());
+  testing_support::MprisTestPlayer desktopPlayer(QStringLiteral("tunes"));
+  ASSERT_TRUE(desktopPlayer.isReady());
+  ASSERT_TRUE(desktopPlayer.tell(R"({"root": {"DesktopEntry": ["s", "org.example.Tunes"]},
+      "player": {"PlaybackStatus": ["s", "Playing"], "Position": ["x", 5000000],
+                 "Metadata": ["a{sv}", {"xesam:title": ["s", "Northbound"], "xesam:artist": ["as", ["Mira Okafor"]],
+                                        "mpris:length": ["x", 243000000]}]}})"));
+  adapter.installShippedBridge();
+  startHost();
+  std::vector<std::optional<ui::NowPlayingSnapshot>> events;
+  auto sub = ui::NowPlayingProvider::updates().listen(
+      [&events](const std::optional<ui::NowPlayingSnapshot>& s) { events.push_back(s); });
+  ASSERT_TRUE(scheduler.runUntil([&] { return !events.empty() && events.back(); }, 20s));
+  EXPECT_EQ(events.back()->title, "Northbound");
+  EXPECT_EQ(events.back()->bundleIdentifier, "org.example.Tunes");
+  EXPECT_EQ(events.back()->artist, "Mira Okafor");
+  EXPECT_TRUE(events.back()->playing);
 }
 
 TEST_F(NowPlayingEndToEndTest, TheRouteAndTheOutputControlThroughTheRealHandler) {

@@ -38,6 +38,14 @@ class AdapterFolder {
     QFile::remove(script());
     QFile::copy(QString::fromStdString(shipped.string()), script());
   }
+  // The adapter's link to the desktop's players, which the build puts in the
+  // framework folder beside the test program.
+  void installShippedBridge() const {
+    const auto shipped = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "MediaRemoteAdapter" /
+                         "MediaRemoteAdapter.framework" / "marovell-mpris";
+    QFile::remove(framework() + "/marovell-mpris");
+    QFile::copy(QString::fromStdString(shipped.string()), framework() + "/marovell-mpris");
+  }
   void installScript(const std::string& perl) const { write(script(), perl); }
   // Replaces a file of the framework folder at once, as the player would.
   void writeFrameworkFile(const QString& name, const std::string& contents) const {

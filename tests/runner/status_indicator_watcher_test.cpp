@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -8,6 +9,9 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "macos/Runner/SystemLogWatcher.h"
 #include "macos/Runner/WindowServerStatusIndicatorAdapter.h"
@@ -187,6 +191,69 @@ TEST_F(StatusIndicatorWatcherTest, LiveLogReportsEveryMarkerLine) {
   EXPECT_FALSE(states.back());
   adapter->stop();
   EXPECT_FALSE(adapter->isStarted());
+}
+
+// On a desktop the stand-in learns the camera from the video capture devices
+// themselves; here from a folder of the test's own, whose nodes are files
+// that the test opens and closes as a camera app would.
+class CameraDevicesTest : public StatusIndicatorWatcherTest {
+ protected:
+  void SetUp() override {
+    StatusIndicatorWatcherTest::SetUp();
+    ASSERT_TRUE(QDir(dir.path()).mkpath("dev"));
+    for (const char* node : {"dev/video0", "dev/video1", "dev/media0"}) {
+      QFile file(dir.filePath(node));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    tool = std::make_unique<platform::SystemLogTool>(platform::SystemLogTool::programBesideExecutable(),
+                                                     path("system-log.feed"), path("dev"));
+    adapter = std::make_unique<WindowServerStatusIndicatorAdapter>("camera", *tool, scheduler);
+  }
+  int open(const char* node) { return ::open(path(node).c_str(), O_RDONLY | O_CLOEXEC); }
+  // The live stream only hears opens made after it started: open until one is
+  // heard, closing the ones that were not.
+  int openUntilReported(const char* node) {
+    const std::size_t before = states.size();
+    for (int i = 0; i < 100; ++i) {
+      const int fd = open(node);
+      if (scheduler.runUntil([&] { return states.size() > before; }, 100ms)) return fd;
+      ::close(fd);
+    }
+    return -1;
+  }
+  void quietFor(std::chrono::milliseconds span) { scheduler.runUntil([] { return false; }, span); }
+};
+
+TEST_F(CameraDevicesTest, OnFromTheFirstOpenUntilTheLastClose) {
+  start();
+  ASSERT_TRUE(waitForStates(1));
+  EXPECT_FALSE(states[0]);
+  const int first = openUntilReported("dev/video0");
+  ASSERT_GE(first, 0);
+  EXPECT_TRUE(states.back());
+  // A second device, a shared descriptor and a node that is no camera change nothing.
+  const int second = open("dev/video1");
+  const int shared = ::dup(first);
+  const int media = open("dev/media0");
+  ::close(first);
+  ::close(media);
+  ::close(second);
+  quietFor(300ms);
+  EXPECT_EQ(states, (std::vector<bool>{false, true}));
+  ::close(shared);
+  ASSERT_TRUE(waitForStates(3));
+  EXPECT_FALSE(states.back());
+  adapter->stop();
+}
+
+TEST_F(CameraDevicesTest, InUseAtListenReadsAsOn) {
+  const int held = open("dev/video1");
+  ASSERT_GE(held, 0);
+  start();
+  ASSERT_TRUE(waitForStates(1));
+  EXPECT_TRUE(states[0]);
+  adapter->stop();
+  ::close(held);
 }
 
 TEST_F(StatusIndicatorWatcherTest, LiveLinesAreCutAtNewlinesOnly) {

@@ -50,12 +50,7 @@ class BlueZBluetoothTest : public ::testing::Test {
  protected:
   BlueZBluetoothTest() { ::testing_support::qtApp(); }
 
-  bool until(const std::function<bool()>& condition) {
-    return waitForBus([&] {
-      scheduler.runPending();
-      return condition();
-    });
-  }
+  bool until(const std::function<bool()>& condition) { return waitForBus(scheduler, condition); }
 
   tk::ManualScheduler scheduler;
   tk::ScopedScheduler scoped{scheduler};

@@ -4,6 +4,7 @@
 
 #include <QDBusArgument>
 #include <cmath>
+#include <csignal>
 #include <limits>
 #include <string>
 #include <vector>
@@ -59,12 +60,7 @@ class GeoClueLocationServicesTest : public ::testing::Test {
  protected:
   GeoClueLocationServicesTest() { ::testing_support::qtApp(); }
 
-  bool until(const std::function<bool()>& condition) {
-    return waitForBus([&] {
-      scheduler.runPending();
-      return condition();
-    });
-  }
+  bool until(const std::function<bool()>& condition) { return waitForBus(scheduler, condition); }
   bool heard(const std::string& call) {
     return until([&] { return std::find(delegate.calls.begin(), delegate.calls.end(), call) != delegate.calls.end(); });
   }
@@ -147,6 +143,36 @@ TEST_F(GeoClueLocationServicesTest, APromptWaitsForAMissingServiceAndAFixFailsWh
   geoclue->stop();
   ASSERT_TRUE(heard("failed"));
   EXPECT_EQ(delegate.calls, std::vector<std::string>{"failed"});
+}
+
+// As on a desktop: GeoClue runs only while asked, started by the bus, and
+// ends itself when idle.
+TEST_F(GeoClueLocationServicesTest, AServiceStartedOnDemandIsThereWhileItDoesNotRun) {
+  ASSERT_TRUE(bus.isRunning());
+  const QString service = QString::fromLatin1(GeoClueLocationServices::kService);
+  ASSERT_TRUE(bus.makeActivatable(service, testing_support::busTemplate("geoclue.py"),
+                                  QStringLiteral("{\"position\": [60.17, 24.94]}")));
+  GeoClueLocationServices services(bus.connect(), scheduler);
+  EXPECT_TRUE(services.isServiceAvailable());
+  EXPECT_FALSE(bus.hasOwner(service));
+
+  auto manager = services.makeManager();
+  manager->setDelegate(&delegate);
+  manager->requestWhenInUseAuthorization();
+  ASSERT_TRUE(heard("authorization"));
+  manager->requestLocation();
+  ASSERT_TRUE(heard("at 60.170000 24.940000"));
+
+  // It ends itself; the next fix starts it again.
+  delegate.calls.clear();
+  const uint process = bus.ownerProcess(service);
+  ASSERT_NE(process, 0u);
+  ::kill(static_cast<pid_t>(process), SIGTERM);
+  ASSERT_TRUE(waitForBus([&] { return !bus.hasOwner(service); }));
+  EXPECT_TRUE(services.isServiceAvailable());
+  manager->requestLocation();
+  ASSERT_TRUE(heard("at 60.170000 24.940000"));
+  EXPECT_EQ(delegate.calls.front(), "at 60.170000 24.940000");
 }
 
 TEST_F(GeoClueLocationServicesTest, APositionThatIsNoPositionIsAFailure) {

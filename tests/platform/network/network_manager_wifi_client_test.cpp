@@ -2,6 +2,7 @@
 // private bus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ class RecordingDelegate final : public WiFiEventDelegate {
  public:
   void ssidDidChange(const std::string& interfaceName) override { calls.push_back("ssid " + interfaceName); }
   void linkDidChange(const std::string& interfaceName) override { calls.push_back("link " + interfaceName); }
+  // Readings of the same network may follow as NetworkManager settles: only
+  // changes of the network count here.
+  std::size_t networkChanges() const { return std::count(calls.begin(), calls.end(), "ssid wlan0"); }
   std::vector<std::string> calls;
 };
 
@@ -35,20 +39,9 @@ class NetworkManagerWiFiClientTest : public ::testing::Test {
     client->startMonitoring(WiFiEventType::linkDidChange);
     return client;
   }
-  // Until the client has read NetworkManager's state more than `reads` times
-  // and the reading is in.
-  bool readPast(const NetworkManagerWiFiClient& client, int reads) {
-    return waitForBus([&] {
-      scheduler.runPending();
-      return client.readCount() > reads;
-    });
-  }
   // Until the client's network is `ssid`.
   bool networkBecomes(const NetworkManagerWiFiClient& client, std::optional<std::string> ssid) {
-    return waitForBus([&] {
-      scheduler.runPending();
-      return client.defaultInterfaceSsid() == ssid;
-    });
+    return waitForBus(scheduler, [&] { return client.defaultInterfaceSsid() == ssid; });
   }
 
   tk::ManualScheduler scheduler;
@@ -69,17 +62,16 @@ TEST_F(NetworkManagerWiFiClientTest, ReadsTheJoinedNetworkAtStartAndFollowsLeavi
 
   networkManager.leave();
   ASSERT_TRUE(networkBecomes(*client, std::nullopt));
-  EXPECT_EQ(delegate.calls.back(), "ssid wlan0");
+  EXPECT_EQ(delegate.networkChanges(), 1u);
 
   networkManager.join(QStringLiteral("Home"));
   ASSERT_TRUE(networkBecomes(*client, "Home"));
-  EXPECT_EQ(delegate.calls.back(), "ssid wlan0");
+  EXPECT_EQ(delegate.networkChanges(), 2u);
 
   // A direct switch is one more change of network.
-  delegate.calls.clear();
   networkManager.join(QStringLiteral("Café ☕"));
   ASSERT_TRUE(networkBecomes(*client, "Café ☕"));
-  EXPECT_EQ(delegate.calls.back(), "ssid wlan0");
+  EXPECT_EQ(delegate.networkChanges(), 3u);
 
   // Without monitoring the delegate hears nothing, though the state follows.
   client->stopMonitoringAllEvents();
@@ -111,13 +103,12 @@ TEST_F(NetworkManagerWiFiClientTest, AServiceMissingAtStartIsPickedUpWhenItAppea
   networkManager->join(QStringLiteral("Office"));
   ASSERT_TRUE(networkBecomes(*client, "Office"));
   EXPECT_TRUE(client->isServiceAvailable());
-  EXPECT_EQ(delegate.calls.back(), "ssid wlan0");
+  EXPECT_EQ(delegate.networkChanges(), 1u);
 
   // Gone mid-way: no network, and nothing said about leaving it.
-  delegate.calls.clear();
   networkManager->stop();
   ASSERT_TRUE(networkBecomes(*client, std::nullopt));
-  EXPECT_TRUE(delegate.calls.empty());
+  EXPECT_EQ(delegate.networkChanges(), 1u);
 
   // Back with the same network: read again; the delegate is told, and the
   // Wi-Fi channel finds its network unchanged.

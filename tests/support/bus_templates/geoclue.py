@@ -4,7 +4,8 @@ LocationUpdated with a new Location object. The test allows or refuses
 access (a refusal answers Start with AccessDenied, as GeoClue does when the
 user or its agent says no).
 
-Parameters: {"allowed": false} refuses from the start.
+Parameters: {"allowed": false} refuses from the start; {"position": [52.5,
+13.4]} is where the machine is from the start.
 '''
 
 import dbus
@@ -24,6 +25,8 @@ state = {'allowed': True, 'clients': 0, 'locations': 0, 'position': None, 'start
 
 def load(mock, parameters):
     state['allowed'] = bool(parameters.get('allowed', True))
+    if 'position' in parameters:
+        state['position'] = tuple(dbus.Double(v) for v in parameters['position'])
     mock.AddProperties(MAIN_IFACE, {'InUse': False, 'AvailableAccuracyLevel': dbus.UInt32(8)})
     mock.AddMethods(MAIN_IFACE, [
         ('GetClient', '', 'o', 'ret = self.NewClient()'),
