@@ -2,20 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <fstream>
+#include <memory>
 
 #include "platform/test_qt_app.h"
 #include "platform/windows/dragging.h"
+#include "support/private_bus.h"
 
 namespace platform {
 namespace {
+
+using testing_support::PrivateBus;
+using testing_support::waitForBus;
 
 // A file manager of the test's own: it notes each request and answers it,
 // with an error when told to.
@@ -43,38 +45,20 @@ class FakeFileManager final : public QDBusVirtualObject {
 // the viewer's connection to it and another for the fake file manager.
 class DesktopFileViewerTest : public testing::Test {
  protected:
+  DesktopFileViewerTest() { ::testing_support::qtApp(); }
   void SetUp() override {
-    testing_support::qtApp();
-    daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                  QStringLiteral("--print-address")});
-    ASSERT_TRUE(daemon_.waitForStarted(5000)) << "dbus-daemon is missing: scripts/install-deps.sh installs it";
-    ASSERT_TRUE(daemon_.waitForReadyRead(5000));
-    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    ASSERT_FALSE(address_.isEmpty());
-    ASSERT_TRUE(QDBusConnection::connectToBus(address_, kViewerConnection).isConnected());
-  }
-  void TearDown() override {
-    QDBusConnection::disconnectFromBus(kViewerConnection);
-    QDBusConnection::disconnectFromBus(kManagerConnection);
-    daemon_.terminate();
-    daemon_.waitForFinished(5000);
+    ASSERT_TRUE(bus_.isRunning()) << "dbus-daemon is missing: scripts/install-deps.sh installs it";
+    viewerBus_ = std::make_unique<QDBusConnection>(bus_.connect());
   }
 
   void startFileManager() {
-    QDBusConnection bus = QDBusConnection::connectToBus(address_, kManagerConnection);
-    ASSERT_TRUE(bus.registerVirtualObject(DesktopFileViewer::kObjectPath, &manager));
-    ASSERT_TRUE(bus.registerService(DesktopFileViewer::kService));
+    managerBus_ = std::make_unique<QDBusConnection>(bus_.connect());
+    ASSERT_TRUE(managerBus_->registerVirtualObject(DesktopFileViewer::kObjectPath, &manager));
+    ASSERT_TRUE(managerBus_->registerService(DesktopFileViewer::kService));
   }
   DesktopFileViewer viewer() {
-    return DesktopFileViewer([] { return QDBusConnection(kViewerConnection); },
+    return DesktopFileViewer([this] { return *viewerBus_; },
                              [this](const QUrl& folder) { opened.push_back(folder); });
-  }
-  // Runs Qt's loop, where the bus's answers arrive, until `done` or a while.
-  static bool pumpUntil(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
   }
   // Lets every answer to earlier requests arrive: answers come in order, so
   // once a request that ends in the default handler has, they all have.
@@ -83,19 +67,18 @@ class DesktopFileViewerTest : public testing::Test {
     const std::filesystem::path marker = std::filesystem::path(root.path().toStdString()) / "marker";
     std::filesystem::create_directories(marker);
     shown.selectItem(marker / "item");
-    ASSERT_TRUE(pumpUntil([&] { return !opened.empty() && localFilePath(opened.back()) == marker; }));
+    ASSERT_TRUE(waitForBus([&] { return !opened.empty() && localFilePath(opened.back()) == marker; }));
     opened.pop_back();
   }
 
-  static inline const QString kViewerConnection = QStringLiteral("viewer");
-  static inline const QString kManagerConnection = QStringLiteral("file-manager");
   QTemporaryDir root;
   FakeFileManager manager;
   std::vector<QUrl> opened;
 
  private:
-  QProcess daemon_;
-  QString address_;
+  PrivateBus bus_{PrivateBus::Standing::Session};
+  std::unique_ptr<QDBusConnection> viewerBus_;
+  std::unique_ptr<QDBusConnection> managerBus_;
 };
 
 TEST_F(DesktopFileViewerTest, AsksTheFileManagerToShowTheItemByItsExactUri) {
@@ -105,13 +88,13 @@ TEST_F(DesktopFileViewerTest, AsksTheFileManagerToShowTheItemByItsExactUri) {
   std::ofstream(item) << "x";
   DesktopFileViewer shown = viewer();
   shown.selectItem(item);
-  ASSERT_TRUE(pumpUntil([&] { return !manager.requests.empty(); }));
+  ASSERT_TRUE(waitForBus([&] { return !manager.requests.empty(); }));
   EXPECT_EQ(manager.requests[0].method, "ShowItems");
   ASSERT_EQ(manager.requests[0].uris.size(), 1);
   EXPECT_EQ(localFilePath(QUrl(manager.requests[0].uris[0], QUrl::StrictMode)), item);
 
   shown.openFolder(folder);
-  ASSERT_TRUE(pumpUntil([&] { return manager.requests.size() == 2; }));
+  ASSERT_TRUE(waitForBus([&] { return manager.requests.size() == 2; }));
   EXPECT_EQ(manager.requests[1].method, "ShowFolders");
   EXPECT_EQ(manager.requests[1].uris, QStringList{localFileUrl(folder).toString(QUrl::FullyEncoded)});
   settle(shown);
@@ -129,7 +112,7 @@ TEST_F(DesktopFileViewerTest, WithoutAFileManagerOpensTheFolderOnlyAndNeverTheIt
     opened.clear();
     DesktopFileViewer shown = viewer();
     shown.selectItem(item);
-    ASSERT_TRUE(pumpUntil([&] { return !opened.empty(); }));
+    ASSERT_TRUE(waitForBus([&] { return !opened.empty(); }));
     EXPECT_EQ(localFilePath(opened[0]), folder);
 
     // What is not a folder is never handed to the default handler.
