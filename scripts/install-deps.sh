@@ -11,7 +11,7 @@ packages=(
   libsqlite3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
-  perl procps
+  perl procps tzdata
   liblinux-inotify2-perl
   python3-dbus python3-gi
   fonts-material-design-icons-iconfont fonts-inter fonts-materialdesignicons-webfont

@@ -349,6 +349,8 @@ class LockCardViewState final : public tk::State<LockCardView> {
     // The sweep token found now is history: only raises sweep.
     sweepId_ = model.sweepToken.addListener([this] { playSweep(); });
     sweep_ = tk::AnimationController::create(seconds(LockCardView::kSweepDuration));
+    shownHidden_ = model.hideDetails();
+    shownVersion_ = model.artworkVersion();
   }
 
   void dispose() override {
@@ -367,6 +369,7 @@ class LockCardViewState final : public tk::State<LockCardView> {
     const bool reduceMotion = tk::MotionSettings::reduceMotion();
     const bool open = model.outputPickerOpen();
     const CardTiming pickerTiming = easeOutTiming(reduceMotion ? 0.12 : 0.20);
+    noteArtworkChange();
 
     std::vector<tk::ViewPtr> parts{artwork(ink, reduceMotion), titles(ink, reduceMotion), waveform(ink, reduceMotion),
                                    progress(ink, reduceMotion), controlRow(ink, reduceMotion)};
@@ -438,11 +441,28 @@ class LockCardViewState final : public tk::State<LockCardView> {
     return tk::make<Entrance>(Entrance::of(*view().model, slot, rise, scale, anchor), std::move(child));
   }
 
+  // Which change swapped the artwork's content last: hiding or showing the
+  // details (on the glyph pop), or a new artwork (eased out after a beat),
+  // which governs when both come at once. Kept until the next swap, so the
+  // rebuilds of a running swap keep its timing.
+  void noteArtworkChange() {
+    const LockCardModel& model = *view().model;
+    const bool hiddenChanged = model.hideDetails() != shownHidden_;
+    const bool versionChanged = model.artworkVersion() != shownVersion_;
+    const int before = shownHidden_ ? -1 : shownVersion_;
+    const int after = model.hideDetails() ? -1 : model.artworkVersion();
+    shownHidden_ = model.hideDetails();
+    shownVersion_ = model.artworkVersion();
+    if (before != after) swappedByDetails_ = hiddenChanged && !(versionChanged && !shownHidden_);
+  }
+
   tk::ViewPtr artwork(Ink ink, bool reduceMotion) const {
     const LockCardModel& model = *view().model;
     const bool hidden = model.hideDetails();
     const int identity = hidden ? -1 : model.artworkVersion();
-    const CardTiming change = reduceMotion ? easeOutTiming(0.14) : easeOutTiming(0.26, 0.04);
+    const CardTiming change = reduceMotion        ? easeOutTiming(0.14)
+                              : swappedByDetails_ ? springTiming(LockMotion::glyphPop())
+                                                  : easeOutTiming(0.26, 0.04);
     auto switcher = tk::make<tk::AnimatedSwitcher>(
         artworkContent(ink, hidden, identity), change.duration,
         [reduceMotion](const tk::ViewPtr& child, const tk::AnimationPtr<double>& animation, bool incoming) {
@@ -669,6 +689,9 @@ class LockCardViewState final : public tk::State<LockCardView> {
   }
 
   bool sweepVisible_{false};
+  bool shownHidden_{false};
+  int shownVersion_{0};
+  bool swappedByDetails_{false};
   tk::AnimationControllerPtr sweep_;
   tk::Timer sweepStart_;
   tk::Timer sweepEnd_;

@@ -77,6 +77,7 @@ class MainPanelWindow final : public platform::DragDestination {
   ShelfChannel& shelfChannel() { return shelfChannel_; }
   ScreenshotChannel& screenshotChannel() { return screenshotChannel_; }
   DownloadProgressChannel& downloadProgressChannel() { return downloadProgressChannel_; }
+  BluetoothClassicChannel& bluetoothClassicChannel() { return bluetoothClassicChannel_; }
 
   // What the pill shows of a panel of `size`: all of it, its corners rounded
   // as the UI layer rounds them.

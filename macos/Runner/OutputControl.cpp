@@ -348,12 +348,14 @@ class OutputPickerState final : public tk::State<OutputPicker> {
                              .excludeSemantics = true,
                              .button = true,
                              .onTap = [model, device] { model->pickOutput(device); }});
+    // Parts 6 points apart, with a spacer of at least 4 points before Retry:
+    // the text takes what is left and ends 16 points short of the button.
     auto row = tk::make<tk::Row>(std::vector<tk::ViewPtr>{
         tk::make<CardSymbol>(QStringLiteral("exclamationmark.circle"), 12, warning.color),
         tk::make<tk::SizedBox>(6.0, 0.0),
         tk::make<tk::Expanded>(tk::Text::singleLine(QStringLiteral("Couldn't connect to ") + device.name,
                                                     tk::TextStyle{.size = 11, .color = warning.text})),
-        tk::make<tk::SizedBox>(6.0, 0.0),
+        tk::make<tk::SizedBox>(6.0 + 4.0 + 6.0, 0.0),
         retry,
     });
     return tk::make<tk::Container>(tk::Container::Props{

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -287,6 +288,29 @@ TEST_F(LockCardPickerTest, AFailureShowsTheBannerAndRetryConnectsAgain) {
   EXPECT_TRUE(tester.hasText("Connecting…"));
 }
 
+// A long device name is cut at least 16 points before Retry: 6 points of
+// row spacing either side of a spacer of at least 4.
+TEST_F(LockCardPickerTest, ALongNameInTheBannerEndsSixteenPointsBeforeRetry) {
+  const QString name = "Conference Room Loudspeaker Array With A Very Long Name";
+  audio.addDevice({.id = 52, .name = name.toStdString(), .transport = platform::kTransportUsb, .volumes = {{0, 0.5f}}});
+  audio.setWriteFails(platform::kAudioSystemObject, {platform::audio_property::kDefaultOutputDevice}, true);
+  show();
+  open();
+  tester.tap(tester.findSemantics(name)->rect.center());
+  seconds(0.3);
+  settle();
+  const QString message = "Couldn't connect to " + name;
+  const auto texts = tester.findAll([&](const tk::Element& e) {
+    const auto* text = dynamic_cast<const tk::Text*>(e.view().get());
+    return text && text->text == message;
+  });
+  ASSERT_EQ(texts.size(), 1u);
+  const auto retry = tester.findSemantics("Retry");
+  ASSERT_TRUE(retry);
+  EXPECT_LE(tester.rectOf(texts.front()).right(), retry->rect.left() - 16 + 0.01);
+  EXPECT_GT(tester.rectOf(texts.front()).right(), retry->rect.left() - 17) << "and no further";
+}
+
 TEST_F(LockCardPickerTest, PickingTheCurrentDeviceClosesItAndItClosesByItself) {
   show();
   open();
@@ -424,6 +448,44 @@ TEST_F(LockCardTitlesTest, ANewTitleSlidesInByTheDirectionOrRisesWithoutOne) {
     EXPECT_NEAR(early.top() - 22, c.start.y(), 0.5) << c.title;
     settle();
     EXPECT_EQ(lineRect(c.title).topLeft(), QPointF(84, 22)) << c.title;
+  }
+}
+
+// Hiding or showing details swaps the artwork's content on the glyph pop,
+// at once; a new artwork still waits its 0.04 s and eases out.
+TEST_F(LockCardTitlesTest, TheArtworkSwapsOnTheGlyphPopForDetailsAndEasesOutForANewArtwork) {
+  const auto opacityOf = [this](int identity) {
+    const tk::Element* e = tester.find(tk::Key(identity));
+    if (!e) return -1.0;
+    double opacity = 1.0;
+    for (const tk::Element* up = e; up; up = up->parent())
+      if (const auto* o = dynamic_cast<const tk::Opacity*>(up->view().get())) opacity *= o->opacity;
+    return opacity;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::function<int()> identity;
+    bool immediate;
+  };
+  const Case cases[] = {
+      {"details hidden", [this] { model.hideDetails.set(true); }, [] { return -1; }, true},
+      {"details shown", [this] { model.hideDetails.set(false); }, [this] { return model.artworkVersion(); }, true},
+      {"a new artwork", [this] { model.artworkVersion.set(model.artworkVersion() + 1); },
+       [this] { return model.artworkVersion(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change();
+    seconds(0.025);
+    const double early = opacityOf(c.identity());
+    if (c.immediate) {
+      EXPECT_GT(early, 0.02) << "no delay";
+    } else {
+      EXPECT_EQ(early, 0.0) << "waits its delay";
+    }
+    settle();
+    EXPECT_DOUBLE_EQ(opacityOf(c.identity()), 1.0);
   }
 }
 

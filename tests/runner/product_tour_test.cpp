@@ -311,6 +311,18 @@ TEST_F(ProductTourTest, WalksThePanelThroughEveryActivityFromTheLeastUrgentToThe
         << "the top is " << topId();
     expectTopTimeLeft(3s);
     expectSays("Office disconnected.");
+    // The headset's battery reaches the host through the system log's child
+    // process, in real time: the clock stands still until it has, so the
+    // connection finds the level, however loaded the machine.
+    runTo(tour::kAlerts + 4s);
+    EXPECT_TRUE(waitFor(
+        [&] {
+          const auto& levels = host->panel().bluetoothClassicChannel().lastKnownBattery();
+          const auto level = levels.find("Travel Headset");
+          return level != levels.end() && level->second == 85;
+        },
+        20s))
+        << "the headset's logged battery";
     expectTopAt(tour::kAlerts + 7200ms, "bluetooth-connection-");
     expectSays("Travel Headset connected, 85 percent.");
     expectTopAt(tour::kAlerts + 11200ms, "severe-weather-");
@@ -318,8 +330,9 @@ TEST_F(ProductTourTest, WalksThePanelThroughEveryActivityFromTheLeastUrgentToThe
     // The quake and the flood arrive together: the one on top has its 3 s,
     // then the one it covered has what it had left.
     expectTopAt(tour::kAlerts + 15200ms, "calamity-");
-    // The two feeds answer apart in real time, maybe a step of the clock apart.
-    EXPECT_TRUE(runUntil([&] { return countOf("calamity-") == 2; }, 500ms)) << "both alerts arrive";
+    // The two feeds answer apart in real time, however loaded the machine:
+    // the clock stands still until both are in.
+    EXPECT_TRUE(waitFor([&] { return countOf("calamity-") == 2; }, 20s)) << "both alerts arrive";
     const std::string firstCalamity = topId();
     // Each says what it is while it is on top.
     std::string calamities;
@@ -395,6 +408,12 @@ TEST_F(ProductTourTest, WalksThePanelThroughEveryActivityFromTheLeastUrgentToThe
     EXPECT_EQ(topLifetime(), std::optional<tk::Duration>(5s)) << "5 s while the shelf holds an item";
     expectSays("Screenshot Screenshot at the harbour, 1440 × 900.", 200ms);
     EXPECT_TRUE(waitFor([&] { return timerCount() == 1; })) << "only \"Tea\" runs once \"Pasta\" is stopped";
+    // The tone reaches the host through the system log's child process, in
+    // real time: the clock stands still until it has, so that "Tea" is still
+    // among the running timers when its ringing is matched, however loaded
+    // the machine.
+    runTo(tour::kTimerRings);
+    EXPECT_TRUE(waitFor([&] { return topIs("timer-ringing"); }, 20s)) << "the top is " << topId();
     expectTopAt(tour::kTimerRings + 100ms, "timer-ringing");
     EXPECT_TRUE(runUntil([&] { return panelSays().find("Tea done.") != std::string::npos; }, 500ms))
         << "the panel says " << panelSays();

@@ -44,6 +44,23 @@ TEST_F(CallPillPartsTest, ALengthRollsOnlyTheCharactersThatChanged) {
   EXPECT_TRUE(tester_.hasText("10:00"));
 }
 
+// The dot leaves the tail (a narrower row, an ended call) ahead of the
+// length, which goes on rolling as it was.
+TEST_F(CallPillPartsTest, TheLengthInTheTailKeepsRollingWhenTheDotLeaves) {
+  const tk::WallTime start = ago(599s);
+  const auto showTail = [&](bool withDot) {
+    auto length = tk::make<tk::SizedBox>(60.0, 20.0, tk::make<RollingDuration>(start, std::nullopt, kLengthStyle));
+    tester_.pumpView(callCollapsedTail(length, withDot ? tk::make<LiveDot>(6.0) : nullptr, 10.6), {200, 40});
+  };
+  showTail(true);
+  tester_.pump(1s);
+  const tk::Element* rolling = tester_.findOfType<RollingDuration>();
+  ASSERT_EQ(rollingCells(), 4u);
+  showTail(false);
+  EXPECT_EQ(tester_.findOfType<RollingDuration>(), rolling);
+  EXPECT_EQ(rollingCells(), 4u) << "the roll goes on";
+}
+
 TEST_F(CallPillPartsTest, ALengthThatGainsAnHourIsReplacedWithoutRolling) {
   showLength(ago(3599s));
   tester_.pump(1s);

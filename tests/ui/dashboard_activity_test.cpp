@@ -9,6 +9,7 @@
 #include "toolkit/views/paint_views.h"
 #include "ui/dashboard_test_tasks.h"
 #include "ui/providers/dashboard_layout.h"
+#include "ui/shell/motion_widgets.h"
 #include "ui/shell/orbel_shell.h"
 #include "ui/shell/shell_core.h"
 
@@ -65,6 +66,26 @@ TEST_F(DashboardViewTest, BatteryAloneShowsTheIdleRowAndCards) {
   EXPECT_TRUE(tester_.hasText("No Bluetooth devices"));
   // In the idle face the cards are read only through the summary.
   EXPECT_FALSE(tester_.hasSemanticsLabel("Weather unavailable"));
+}
+
+// Wi-Fi and Bluetooth items come and go ahead of the battery, whose rolling
+// percentage keeps its state through them.
+TEST_F(DashboardViewTest, TheBatteryKeepsItsRollingPercentAsItemsBeforeItComeAndGo) {
+  const auto base = DashboardData{}.copyWith({.battery = batteryAt(0.8)});
+  showCollapsed(base);
+  const tk::Element* percent = tester_.findOfType<RollingText>();
+  ASSERT_NE(percent, nullptr);
+  const DashboardData changes[] = {
+      base.copyWith({.wifi = DashboardWiFi{.name = "Home", .connected = true}}),
+      base.copyWith({.wifi = DashboardWiFi{.name = "Home", .connected = true},
+                     .bluetooth = std::vector<BluetoothDeviceBattery>{{.name = "Keys", .batteryPercent = 40}}}),
+      base.copyWith({.bluetooth = std::vector<BluetoothDeviceBattery>{{.name = "Keys", .batteryPercent = 40}}}),
+      base,
+  };
+  for (const DashboardData& data : changes) {
+    showCollapsed(data);
+    EXPECT_EQ(tester_.findOfType<RollingText>(), percent);
+  }
 }
 
 TEST_F(DashboardViewTest, SummaryJoinsWhatIsKnown) {

@@ -2,6 +2,7 @@
 
 #include "toolkit/testing/manual_scheduler.h"
 #include "ui/dashboard_test_tasks.h"
+#include "ui/scoped_time_zone.h"
 #include "ui/providers/dashboard_tasks.h"
 
 namespace ui {
@@ -9,6 +10,7 @@ namespace {
 
 using dashboard_test::fakeTask;
 using dashboard_test::localInstant;
+using dashboard_test::utcInstant;
 
 ClockRunningTimer timerWith(const std::string& id, tk::Duration remaining, tk::WallTime receivedAt) {
   return ClockRunningTimer{.id = id, .remaining = remaining, .title = "", .duration = std::chrono::minutes(5),
@@ -118,6 +120,42 @@ TEST(NextAlarmFromTest, PicksTheSoonestEnabledAlarm) {
     if (chosen) {
       EXPECT_EQ(chosen->id, *c.chosen);
     }
+  }
+}
+
+// An alarm whose time has passed today rings on the next calendar day at
+// its hour and minute: on the night the clocks go back that is 25 hours
+// away, so an alarm later this evening comes first.
+TEST(NextAlarmFromTest, APassedAlarmRingsOnTheNextCalendarDayAcrossAClockChange) {
+  const auto alarm = [](const char* id, int hour, int minute) {
+    return ClockAlarm{.id = id, .title = "", .hour = hour, .minute = minute, .enabled = true};
+  };
+  const std::vector<ClockAlarm> lateAndEarly{alarm("00:15", 0, 15), alarm("23:30", 23, 30)};
+  const struct {
+    const char* name;
+    const char* zone;
+    tk::WallTime now;
+    std::vector<ClockAlarm> alarms;
+    const char* chosen;
+  } cases[] = {
+      // 01:00 EDT on 1 November 2026, an hour before the clocks go back.
+      {"New York, clocks going back", "America/New_York", utcInstant(2026, 11, 1, 5, 0), lateAndEarly, "23:30"},
+      // 01:00 CEST on 25 October 2026, two hours before they go back.
+      {"Berlin, clocks going back", "Europe/Berlin", utcInstant(2026, 10, 24, 23, 0), lateAndEarly, "23:30"},
+      // 01:00 EST on 8 March 2026, an hour before they go forward.
+      {"New York, clocks going forward", "America/New_York", utcInstant(2026, 3, 8, 6, 0), lateAndEarly, "23:30"},
+      {"Berlin, clocks going forward", "Europe/Berlin", utcInstant(2026, 3, 29, 0, 0),
+       {alarm("00:15", 0, 15), alarm("00:45", 0, 45)}, "00:15"},
+      // 23:59:30 CEST: midnight is 30 s away.
+      {"Berlin, just before midnight", "Europe/Berlin", utcInstant(2026, 10, 24, 21, 59, 30),
+       {alarm("23:59", 23, 59), alarm("00:00", 0, 0)}, "00:00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::ScopedTimeZone zone(c.zone);
+    const auto chosen = nextAlarmFrom(c.alarms, c.now);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->id, c.chosen);
   }
 }
 

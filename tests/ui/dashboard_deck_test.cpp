@@ -85,6 +85,36 @@ TEST_F(TileDeckTest, PromotedTileGlidesUpAndPulsesItsRim) {
   EXPECT_LT(after.red(), 20);
 }
 
+// The rim pulses for a new generation only: a promoted tile that leaves and
+// comes back (a task gone for a while, a timer paused and resumed) keeps
+// its generation and shows no flash; its next promotion pulses again.
+TEST_F(TileDeckTest, ATileComingBackWithItsGenerationDoesNotPulseAgain) {
+  // The most orange pixel along the tile's top edge, wherever its entry has
+  // moved it.
+  const auto rimRedAt = [this](const std::string& id) {
+    tester_.pump(tk::milliseconds(140));
+    const QRectF rect = tester_.rectOf(tile(id));
+    const QImage image = tester_.paint(2.0);
+    int orange = -255;
+    for (double y = rect.top() - 10; y <= rect.top() + 2; y += 0.5) {
+      const QColor c = tk::ViewTester::colorAt(image, {174, y});
+      orange = std::max(orange, c.red() - c.blue());
+    }
+    tester_.pumpAndSettle();
+    return orange;
+  };
+  show({timer_, call_});
+  tester_.pumpAndSettle();
+  show({call_});  // promoted: generation 1
+  EXPECT_GT(rimRedAt("call:1"), 30);
+  show({timer_});
+  tester_.pumpAndSettle();
+  show({timer_, call_});  // back, below the timer, still at generation 1
+  EXPECT_LT(rimRedAt("call:1"), 10);
+  show({call_, timer_});  // moves up again: generation 2
+  EXPECT_GT(rimRedAt("call:1"), 30);
+}
+
 TEST_F(TileDeckTest, TileChangingSizeCrossFadesBetweenItsBodies) {
   show({timer_, call_});
   tester_.pumpAndSettle();

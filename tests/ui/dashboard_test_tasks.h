@@ -25,9 +25,7 @@ class FakeTask final : public DashboardTask {
   int rank_;
 };
 
-// The instant the desktop's clock shows as that local date and time, so tests
-// hold in any time zone.
-inline tk::WallTime localInstant(int year, int month, int day, int hour, int minute, int second) {
+inline std::tm calendarFields(int year, int month, int day, int hour, int minute, int second) {
   std::tm fields{};
   fields.tm_year = year - 1900;
   fields.tm_mon = month - 1;
@@ -35,8 +33,22 @@ inline tk::WallTime localInstant(int year, int month, int day, int hour, int min
   fields.tm_hour = hour;
   fields.tm_min = minute;
   fields.tm_sec = second;
+  return fields;
+}
+
+// The instant the desktop's clock shows as that local date and time, so tests
+// hold in any time zone.
+inline tk::WallTime localInstant(int year, int month, int day, int hour, int minute, int second) {
+  std::tm fields = calendarFields(year, month, day, hour, minute, second);
   fields.tm_isdst = -1;
   return tk::WallTime(std::chrono::seconds(std::mktime(&fields)));
+}
+
+// The instant of that date and time in UTC: one side of an hour the local
+// clock shows twice.
+inline tk::WallTime utcInstant(int year, int month, int day, int hour, int minute, int second = 0) {
+  std::tm fields = calendarFields(year, month, day, hour, minute, second);
+  return tk::WallTime(std::chrono::seconds(timegm(&fields)));
 }
 
 inline DashboardTaskPtr fakeTask(const std::string& id, DashboardTaskKind kind, int seenSeconds = 0) {

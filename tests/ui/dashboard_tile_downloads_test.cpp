@@ -7,6 +7,7 @@
 #include "toolkit/channels/method_channel.h"
 #include "toolkit/testing/view_tester.h"
 #include "toolkit/views/layout_views.h"
+#include "toolkit/views/text_runs.h"
 #include "ui/providers/dashboard_tokens.h"
 #include "ui/ui_messenger.h"
 
@@ -103,6 +104,45 @@ TEST_F(DownloadTileTest, PercentFloorsWithoutLosingWholeNumbers) {
   EXPECT_TRUE(tester_.hasText("1.1 of 3.8 MB"));
 }
 
+// The meta line's parts keep their own looks: "Paused" muted, the percent
+// semibold in the progress colour, the rest in the line's grey.
+TEST_F(DownloadTileTest, TheMetaLineDrawsEachPartInItsStyle) {
+  const QColor muted = tk::argb(0xFF8E8E93), grey = tk::argb(0xFFA1A1AA), blue = tk::argb(0xFF38BDF8);
+  struct Look {
+    QString text;
+    QColor color;
+    int weight;
+  };
+  struct Case {
+    const char* name;
+    TileSize size;
+    bool paused;
+    std::vector<Look> runs;  // the last run is checked by its start only
+  };
+  const Case cases[] = {
+      {"full, running", TileSize::full, false, {{"42%", blue, 600}, {" · ", grey, 500}}},
+      {"full, paused", TileSize::full, true, {{"Paused", muted, 500}, {" · ", grey, 500}, {"42%", grey, 600},
+                                              {" · ", grey, 500}}},
+      {"primary, paused", TileSize::primary, true, {{"Paused", muted, 400}, {" · 1.6 of 3.8 MB", grey, 400}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    showTile(running(transfer(0.42, c.paused)), c.size);
+    const auto lines = tester_.findAllOfType<tk::TextRuns>();
+    ASSERT_EQ(lines.size(), 1u);
+    const auto& runs = static_cast<const tk::TextRuns&>(*lines.front()->view()).runs;
+    ASSERT_EQ(runs.size(), c.runs.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      SCOPED_TRACE(i);
+      if (i + 1 < runs.size()) EXPECT_EQ(runs[i].text, c.runs[i].text);
+      else EXPECT_TRUE(runs[i].text.startsWith(c.runs[i].text)) << runs[i].text.toStdString();
+      EXPECT_EQ(runs[i].style.color, c.runs[i].color);
+      EXPECT_EQ(runs[i].style.weight, c.runs[i].weight);
+      EXPECT_TRUE(runs[i].style.tabularFigures);
+    }
+  }
+}
+
 TEST_F(DownloadTileTest, PausedAndIndeterminateTransfers) {
   showTile(running(transfer(0.4, true)), TileSize::secondary);
   EXPECT_TRUE(tester_.hasText(" · Paused"));
@@ -118,6 +158,24 @@ TEST_F(DownloadTileTest, PausedAndIndeterminateTransfers) {
 
   showTile(running(transfer(0, true, true)), TileSize::full);
   EXPECT_TRUE(tester_.hasText("Paused · Downloading · Unknown size"));
+}
+
+// The buttons come and go ahead of the bar (a transfer that can no longer be
+// paused or cancelled): the bar's element and its sweep stay.
+TEST_F(DownloadTileTest, TheBarKeepsItsSweepWhenTheButtonsGo) {
+  for (const TileSize size : {TileSize::full, TileSize::primary, TileSize::secondary}) {
+    SCOPED_TRACE(static_cast<int>(size));
+    tester_.pumpView(tk::SizedBox::shrink(), {348, 124});
+    showTile(running(transfer(0, false, true)), size);
+    tester_.pump(300ms);
+    const tk::Element* bar = tester_.find(tk::Key("dashboard-tile-bar"));
+    ASSERT_NE(bar, nullptr);
+    DownloadTransfer fixed = transfer(0, false, true);
+    fixed.isPausable = false;
+    fixed.isCancellable = false;
+    showTile(running(fixed), size);
+    EXPECT_EQ(tester_.find(tk::Key("dashboard-tile-bar")), bar);
+  }
 }
 
 TEST_F(DownloadTileTest, ButtonsSendTheirRequestsThenRestartAutoCollapse) {

@@ -2,35 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
-#include <optional>
-#include <string>
-
 #include "ui/dashboard_test_tasks.h"
+#include "ui/scoped_time_zone.h"
 
 namespace ui {
 namespace {
 
 using dashboard_test::localInstant;
-
-// Runs a test body in a named time zone and restores the one before.
-class ScopedTimeZone final {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    if (const char* before = std::getenv("TZ")) before_ = before;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (before_) setenv("TZ", before_->c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::optional<std::string> before_;
-};
+using testing_support::ScopedTimeZone;
 
 TEST(LocalTimeTest, NextMinuteRollsOverHoursDaysAndYears) {
   const struct {

@@ -198,6 +198,31 @@ TEST(ShelfActivity, PriorityFollowsWhatTheShelfIsDoing) {
   }
 }
 
+// Along the outline's straight top edge, dashes are 5 pt long with 4 pt
+// gaps: the caps add nothing to a dash.
+TEST(ShelfDashedOutlineTest, DashesAreFivePointsLongEveryNine) {
+  tk::ViewTester tester;
+  tester.pumpView(shelfDashedOutline(0, 1), {200, 80});
+  const QImage image = tester.paint(2.0);
+  // The stroke's centre line is 4.2 pt in; the corners (radius 19.8) end
+  // the straight part 24 pt from either side.
+  const int y = static_cast<int>(4.2 * 2);
+  std::vector<std::pair<bool, double>> runs;  // lit or not, length in points
+  for (int x = 24 * 2; x < 176 * 2; ++x) {
+    const bool lit = image.pixelColor(x, y).alpha() > 48;
+    if (runs.empty() || runs.back().first != lit) runs.push_back({lit, 0});
+    runs.back().second += 0.5;
+  }
+  ASSERT_GT(runs.size(), 8u);
+  int dashes = 0;
+  // The first and last runs are cut by the corners.
+  for (std::size_t i = 1; i + 1 < runs.size(); ++i) {
+    if (runs[i].first) ++dashes;
+    EXPECT_NEAR(runs[i].second, runs[i].first ? 5.0 : 4.0, 0.6) << (runs[i].first ? "dash " : "gap ") << i;
+  }
+  EXPECT_GE(dashes, 14);
+}
+
 // The card on the manual clock, with the shelf's control channel answered.
 class ShelfCardTest : public ::testing::Test {
  protected:

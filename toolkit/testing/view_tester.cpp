@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <cmath>
 
+#include "toolkit/views/text_runs.h"
+
 namespace tk {
 
 void ensureGuiApplication() {
@@ -179,8 +181,10 @@ bool ViewTester::tapSemantics(const QString& label) {
 bool ViewTester::hasText(const QString& text) const {
   for (const SemanticsNode& node : semantics())
     if (node.isText && node.label == text) return true;
-  // Text hidden from accessibility still counts as shown.
+  // Text hidden from accessibility still counts as shown, and so does a
+  // line of styled runs as the text it reads.
   return !findAll([&text](const Element& e) {
+            if (const auto* runs = dynamic_cast<const tk::TextRuns*>(e.view().get())) return runs->text() == text;
             const auto* view = dynamic_cast<const tk::Text*>(e.view().get());
             return view && view->text == text;
           }).empty();

@@ -104,7 +104,7 @@ class ViewTester final {
   // Runs the tap action of the first node with this label, as a screen
   // reader's activation would; false when there is no such node or it has none.
   bool tapSemantics(const QString& label);
-  // Whether a Text with exactly this text is shown.
+  // Whether a Text (or a line of TextRuns) with exactly this text is shown.
   bool hasText(const QString& text) const;
 
   // Paints the tree into a transparent image at `devicePixelRatio`.

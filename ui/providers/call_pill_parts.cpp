@@ -61,9 +61,12 @@ tk::ViewPtr callDurationBox(const CallText& slot, std::optional<tk::Duration> fi
 
 tk::ViewPtr callCollapsedTail(tk::ViewPtr trailing, tk::ViewPtr leading, double leadingWidth) {
   std::vector<tk::ViewPtr> row;
+  // Keyed: the dot comes and goes (a narrow row, an ended call) ahead of the
+  // length, which keeps its state.
   if (leading) {
-    row.push_back(tk::make<tk::SizedBox>(leadingWidth, std::nullopt,
-                                         tk::make<tk::Align>(tk::Alignment::centerLeft(), leading, std::nullopt, 1.0)));
+    row.push_back(tk::makeKeyed<tk::SizedBox>(
+        "leading", leadingWidth, std::nullopt,
+        tk::make<tk::Align>(tk::Alignment::centerLeft(), leading, std::nullopt, 1.0)));
   }
   row.push_back(std::move(trailing));
   auto line = tk::make<tk::Row>(std::move(row), tk::MainAxisAlignment::start, tk::CrossAxisAlignment::center,

@@ -281,8 +281,8 @@ tk::ViewPtr statusItems(const DashboardData& data, bool withNowPlaying) {
   if (data.wifi) {
     if (wifiDown) {
       const QColor red = tk::argb(0xFFFF453A);
-      items.push_back(tk::make<tk::Row>(
-          std::vector<tk::ViewPtr>{tk::make<tk::Icon>("wifi_off", 16, red), gap(4),
+      items.push_back(tk::makeKeyed<tk::Row>(
+          "wifi", std::vector<tk::ViewPtr>{tk::make<tk::Icon>("wifi_off", 16, red), gap(4),
                                    tk::Text::singleLine("No Wi-Fi", tk::TextStyle{.size = 13, .weight = 600, .color = red})},
           tk::MainAxisAlignment::start, tk::CrossAxisAlignment::center, tk::MainAxisSize::min));
     } else {
@@ -294,8 +294,8 @@ tk::ViewPtr statusItems(const DashboardData& data, bool withNowPlaying) {
     if (wifiDown || withNowPlaying) {
       items.push_back(glyph);
     } else {
-      items.push_back(tk::make<tk::Row>(
-          std::vector<tk::ViewPtr>{glyph, gap(3),
+      items.push_back(tk::makeKeyed<tk::Row>(
+          "bluetooth", std::vector<tk::ViewPtr>{glyph, gap(3),
                                    tk::Text::singleLine(QString::number(data.bluetooth.front().batteryPercent) + "%",
                                                         tk::TextStyle{.size = 13, .weight = 600, .color = whiteAt(0.7)})},
           tk::MainAxisAlignment::start, tk::CrossAxisAlignment::center, tk::MainAxisSize::min));
@@ -304,8 +304,10 @@ tk::ViewPtr statusItems(const DashboardData& data, bool withNowPlaying) {
   if (data.battery) {
     const QColor color = tk::argb(batteryColor(*data.battery));
     const auto percent = data.battery->percentageRounded();
-    items.push_back(tk::make<tk::Row>(
-        std::vector<tk::ViewPtr>{batteryGlyph(*data.battery, color), gap(5),
+    // Keyed like the rows before it, which come and go: the rolling
+    // percentage keeps its state.
+    items.push_back(tk::makeKeyed<tk::Row>(
+        "battery", std::vector<tk::ViewPtr>{batteryGlyph(*data.battery, color), gap(5),
                                  tk::make<RollingText>(QString::number(percent) + "%",
                                                        tk::TextStyle{.size = 13, .weight = 600, .color = color},
                                                        static_cast<int>(percent))},

@@ -80,6 +80,8 @@ class RimPulsePainter final : public tk::CustomPainter {
   double progress_;
 };
 
+// Runs the pulse for `generation` when it is not 0: at once when created
+// with one, and whenever it changes to one.
 class RimPulse final : public tk::StatefulView {
  public:
   explicit RimPulse(int generation) : generation(generation) {}
@@ -152,7 +154,7 @@ class TileDeckState final : public tk::State<TileDeck> {
       const QPointF offset = pagedIn ? QPointF(v.direction * 18.0, 0) : QPointF(0, -8);
       const std::string id = placement.task->id();
       auto tile = tk::make<tk::Stack>(std::vector<tk::ViewPtr>{
-          tileBody(placement, stacked, v.actions), tk::Positioned::fill(tk::make<RimPulse>(model_.generationOf(id)))});
+          tileBody(placement, stacked, v.actions), tk::Positioned::fill(tk::make<RimPulse>(model_.takePulse(id)))});
       auto animated = tk::make<tk::AnimatedPositioned>(placement.rect, kGlide, entering(offset, tile),
                                                        SpringCurve::glide(), tk::Key(QString::fromStdString(id)));
       children.push_back(animated);

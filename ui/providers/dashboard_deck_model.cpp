@@ -43,6 +43,15 @@ int TileDeckModel::generationOf(const std::string& id) const {
   return found == generations_.end() ? 0 : found->second;
 }
 
+int TileDeckModel::takePulse(const std::string& id) {
+  const int generation = generationOf(id);
+  if (generation == 0) return 0;
+  int& pulsed = pulsed_[id];
+  if (pulsed == generation) return 0;
+  pulsed = generation;
+  return generation;
+}
+
 std::vector<TilePlacement> TileDeckModel::ghosts() const {
   std::vector<TilePlacement> result;
   result.reserve(ghosts_.size());

@@ -29,6 +29,10 @@ class TileDeckModel final {
 
   // The generation of the last promotion of `id`; 0 when it never moved up.
   int generationOf(const std::string& id) const;
+  // The generation whose rim pulse `id` is still to show, once: from then
+  // on 0 until its next promotion. A tile that leaves and comes back keeps
+  // its generation, so it does not pulse again.
+  int takePulse(const std::string& id);
   // The departing tiles, each at its old placement, ordered by id.
   std::vector<TilePlacement> ghosts() const;
 
@@ -44,6 +48,7 @@ class TileDeckModel final {
   std::function<void()> onGhostDropped_;
   int promotions_{0};
   std::map<std::string, int> generations_;
+  std::map<std::string, int> pulsed_;  // the generation each id last pulsed for
   std::map<std::string, Ghost> ghosts_;
   tk::LifeGuard guard_;
 };

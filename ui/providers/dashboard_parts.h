@@ -45,14 +45,16 @@ inline tk::ViewPtr row(std::vector<tk::ViewPtr> children) {
 // A child placed in a stack from its top-left corner, and optionally held
 // `right` from the right edge and `height` high.
 inline tk::ViewPtr at(double left, double top, std::optional<double> right, std::optional<double> height,
-                      tk::ViewPtr child) {
-  return tk::make<tk::Positioned>(tk::Positioned::Edges{.left = left, .top = top, .right = right, .height = height},
-                                  std::move(child));
+                      tk::ViewPtr child, tk::Key key = {}) {
+  return tk::makeKeyed<tk::Positioned>(
+      std::move(key), tk::Positioned::Edges{.left = left, .top = top, .right = right, .height = height},
+      std::move(child));
 }
 
 // A child placed in a stack `top` from the top and `right` from the right edge, at its own size.
-inline tk::ViewPtr fromRight(double top, double right, tk::ViewPtr child) {
-  return tk::make<tk::Positioned>(tk::Positioned::Edges{.top = top, .right = right}, std::move(child));
+inline tk::ViewPtr fromRight(double top, double right, tk::ViewPtr child, tk::Key key = {}) {
+  return tk::makeKeyed<tk::Positioned>(std::move(key), tk::Positioned::Edges{.top = top, .right = right},
+                                       std::move(child));
 }
 
 // A child at exactly `rect` in a stack.

@@ -48,10 +48,12 @@ std::optional<ClockAlarm> nextAlarmFrom(const std::vector<ClockAlarm>& alarms, t
   for (const auto& alarm : alarms) {
     // 1. Only enabled alarms ring.
     if (!alarm.enabled) continue;
-    // 2. Today at its time, or a day later when that has passed (equal counts
-    //    as passed); a day is exactly 24 hours here, not a calendar day.
+    // 2. Today at its time, or the next calendar day at its time when that
+    //    has passed (equal counts as passed). Not 24 hours on: the night the
+    //    clocks go back that would ring an hour early on the wall clock and
+    //    pass over an alarm later this evening.
     auto next = todayAt(now, alarm.hour, alarm.minute);
-    if (next <= now) next += std::chrono::hours(24);
+    if (next <= now) next = tomorrowAt(now, alarm.hour, alarm.minute);
     // 3. The soonest wins; the earlier in the list keeps a tie.
     const auto distance = next - now;
     if (!best || distance < bestDistance) {

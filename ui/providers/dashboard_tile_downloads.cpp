@@ -17,6 +17,7 @@
 #include "toolkit/views/scale_down_box.h"
 #include "toolkit/views/semantics.h"
 #include "toolkit/views/text.h"
+#include "toolkit/views/text_runs.h"
 #include "ui/providers/byte_size_format.h"
 #include "ui/providers/dashboard_parts.h"
 #include "ui/providers/dashboard_tokens.h"
@@ -348,24 +349,49 @@ tk::ViewPtr frame(double width, TileSize size, std::vector<tk::ViewPtr> children
 
 // ---- the running transfer ----
 
+// The parts in their own styles, joined by " · " in the line's grey; runs
+// of one style are drawn as one text.
 tk::ViewPtr metaLine(const DownloadTransfer& transfer, tk::TextStyle style, bool compact) {
   style.color = kGrey;
   style.tabularFigures = true;
-  QStringList parts;
-  if (transfer.isPaused) parts << "Paused";
+  std::vector<tk::TextRuns::Run> runs;
+  const auto append = [&runs](const QString& text, const tk::TextStyle& look) {
+    if (!runs.empty() && runs.back().style == look) {
+      runs.back().text += text;
+    } else {
+      runs.push_back({text, look});
+    }
+  };
+  const auto add = [&](const QString& text, const tk::TextStyle& look) {
+    if (!runs.empty()) append(" · ", style);
+    append(text, look);
+  };
+  // 1.
+  if (transfer.isPaused) {
+    auto muted = style;
+    muted.color = kMuted;
+    add("Paused", muted);
+  }
   const auto fraction = fractionOf(transfer);
   if (!fraction) {
-    parts << qs(transferVerb(transfer.operation)) + " · Unknown size";
+    // 2.
+    add(qs(transferVerb(transfer.operation)) + " · Unknown size", style);
   } else {
-    if (!compact) parts << percentText(*fraction) + "%";
+    // 3.
+    if (!compact) {
+      auto percent = style;
+      percent.weight = 600;
+      percent.color = progressColor(transfer);
+      add(percentText(*fraction) + "%", percent);
+    }
+    // 4.
     if (transfer.hasByteSizes() && transfer.totalUnits) {
       const auto total = *transfer.totalUnits;
       const auto done = std::clamp<std::int64_t>(transfer.completedUnits.value_or(0), 0, total);
-      parts << (compact ? compactBytes(done, total)
-                        : qs(formatByteSize(done)) + " of " + qs(formatByteSize(total)));
+      add(compact ? compactBytes(done, total) : qs(formatByteSize(done)) + " of " + qs(formatByteSize(total)), style);
     }
   }
-  return oneLine(parts.join(" · "), style);
+  return tk::make<tk::TextRuns>(std::move(runs));
 }
 
 std::vector<tk::ViewPtr> transferButtons(const DownloadTransfer& transfer, double diameter,
@@ -430,7 +456,8 @@ tk::ViewPtr inProgressTile(const DownloadTransfer& transfer, TileSize size, doub
   const auto bar = [&](double left, double top, double thickness) {
     return at(left, top, left, thickness,
               tk::make<DownloadBar>(fraction, thickness, barColor(transfer.isPaused), transfer.isPaused,
-                                    tk::Key("dashboard-tile-bar")));
+                                    tk::Key("dashboard-tile-bar")),
+              "bar");
   };
   const auto suffix = [&](bool showPaused) -> tk::ViewPtr {
     if (showPaused && transfer.isPaused) return oneLine(" · Paused", tk::TextStyle{.size = 12, .weight = 600, .color = kMuted});
@@ -446,26 +473,28 @@ tk::ViewPtr inProgressTile(const DownloadTransfer& transfer, TileSize size, doub
     return row(std::move(children));
   };
 
+  // The buttons come and go ahead of the bar: both are keyed, so the bar
+  // keeps its sweep.
   std::vector<tk::ViewPtr> children;
   switch (size) {
     case TileSize::full:
       children.push_back(at(12, 16, std::nullopt, std::nullopt, fileIcon(transfer.name, transfer.operation, 42)));
       children.push_back(at(64, 20, textRight, std::nullopt, oneLine(qs(transfer.name), nameLarge())));
       children.push_back(at(64, 40, textRight, std::nullopt, metaLine(transfer, smallStyle(), false)));
-      if (!buttons.empty()) children.push_back(fromRight(22, 12, buttonRow(std::move(buttons), spacing)));
+      if (!buttons.empty()) children.push_back(fromRight(22, 12, buttonRow(std::move(buttons), spacing), "buttons"));
       children.push_back(bar(12, 78, 4));
       break;
     case TileSize::primary:
       children.push_back(at(10, 8, std::nullopt, std::nullopt, fileIcon(transfer.name, transfer.operation, 28)));
       children.push_back(at(46, 7, textRight, std::nullopt, nameRow(false)));
       children.push_back(at(46, 25, textRight, std::nullopt, metaLine(transfer, detailStyle(), true)));
-      if (!buttons.empty()) children.push_back(fromRight(9, 10, buttonRow(std::move(buttons), spacing)));
+      if (!buttons.empty()) children.push_back(fromRight(9, 10, buttonRow(std::move(buttons), spacing), "buttons"));
       children.push_back(bar(10, 45, 3));
       break;
     case TileSize::secondary:
       children.push_back(at(10, 8, std::nullopt, std::nullopt, fileIcon(transfer.name, transfer.operation, 18)));
       children.push_back(at(36, 0, textRight, 34.0, nameRow(true)));
-      if (!buttons.empty()) children.push_back(fromRight(3, 10, buttonRow(std::move(buttons), spacing)));
+      if (!buttons.empty()) children.push_back(fromRight(3, 10, buttonRow(std::move(buttons), spacing), "buttons"));
       children.push_back(bar(10, 35, 2));
       break;
   }
@@ -587,11 +616,12 @@ class DoneTileState final : public tk::State<DoneTile> {
     }
     if (done.path) {
       const double top = full ? 22 : v.size == TileSize::primary ? 12 : 4;
-      children.push_back(fromRight(top, edge, tk::make<FinderButton>(finderWidth, full ? 30 : 28, [this] { reveal(); })));
+      children.push_back(
+          fromRight(top, edge, tk::make<FinderButton>(finderWidth, full ? 30 : 28, [this] { reveal(); }), "finder"));
     }
     const double thickness = v.size == TileSize::secondary ? 2 : 3;
-    children.push_back(tk::make<tk::Positioned>(
-        tk::Positioned::Edges{.left = 0.0, .right = 0.0, .bottom = 0.0, .height = thickness},
+    children.push_back(tk::makeKeyed<tk::Positioned>(
+        "hold", tk::Positioned::Edges{.left = 0.0, .right = 0.0, .bottom = 0.0, .height = thickness},
         tk::makeKeyed<tk::IgnorePointer>(
             "dashboard-tile-hold",
             tk::make<tk::CustomPaint>(std::make_shared<HoldBarPainter>(1 - hold_->value()), tk::SizedBox::expand()))));

@@ -47,6 +47,8 @@ LocalFields localFields(tk::WallTime time) {
 
 tk::WallTime todayAt(tk::WallTime now, int hour, int minute) { return dayAt(now, 0, hour, minute); }
 
+tk::WallTime tomorrowAt(tk::WallTime now, int hour, int minute) { return dayAt(now, 1, hour, minute); }
+
 tk::WallTime nearestAt(tk::WallTime now, int hour, int minute) {
   const auto distance = [now](tk::WallTime t) { return t < now ? now - t : t - now; };
   tk::WallTime nearest = dayAt(now, -1, hour, minute);

@@ -23,6 +23,10 @@ LocalFields localFields(tk::WallTime time);
 // never an invalid one. Hour and minute out of range are clamped.
 tk::WallTime todayAt(tk::WallTime now, int hour, int minute);
 
+// Tomorrow's local date of `now` at `hour`:`minute`:00, as todayAt builds
+// it: the next calendar day, 23 or 25 hours on when the clocks change.
+tk::WallTime tomorrowAt(tk::WallTime now, int hour, int minute);
+
 // Of yesterday, today and tomorrow at `hour`:`minute`:00 (local dates of
 // `now`, each built as todayAt builds its own), the one nearest to `now`;
 // the earlier of two equally near. A time of day just before midnight is

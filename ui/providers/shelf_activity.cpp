@@ -256,8 +256,9 @@ class DashedRRectPainter final : public tk::CustomPainter {
     p.setRenderHint(QPainter::Antialiasing);
     QColor color = kWhite;
     color.setAlphaF(0.38);
-    // The first dash starts at minus the phase.
-    tk::strokePath(p, tk::PathMetrics(outline).dashes(5, 9, -phase_), QPen(color, 2.4, Qt::SolidLine, Qt::RoundCap));
+    // The first dash starts at minus the phase. Flat caps: a dash is as long
+    // as it is measured, the gaps between them 4 pt.
+    tk::strokePath(p, tk::PathMetrics(outline).dashes(5, 9, -phase_), QPen(color, 2.4, Qt::SolidLine, Qt::FlatCap));
   }
   bool shouldRepaint(const tk::CustomPainter& old) const override {
     return static_cast<const DashedRRectPainter&>(old).phase_ != phase_;
@@ -945,5 +946,7 @@ ShelfDeleteLook ShelfDeleteLook::deleted(double t) {
 }
 
 double shelfReplaceGlow(double ms) { return std::sin(std::numbers::pi * clamp01((ms - 50) / 240)); }
+
+tk::ViewPtr shelfDashedOutline(double phase, double opacity) { return dashedOutline(phase, opacity); }
 
 }  // namespace ui

@@ -65,4 +65,8 @@ struct ShelfDeleteLook {
 // highest at 170 ms, 0 again at 290 ms.
 double shelfReplaceGlow(double ms);
 
+// The outline left while the item is dragged out, filling what it is given:
+// dashes 5 pt long every 9 pt, the first at minus `phase`, at `opacity`.
+tk::ViewPtr shelfDashedOutline(double phase, double opacity);
+
 }  // namespace ui

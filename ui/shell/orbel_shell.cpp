@@ -169,8 +169,10 @@ class OrbelShellState final : public tk::State<OrbelShell>, public ShellLifecycl
     const double r = std::min(std::min(w, h) / 2, kMaxCornerRadius);
     std::vector<tk::ViewPtr> layers;
     // 2.1 Content, in a layer of its own: the timer and the hold cue over it
-    //     move on their own, and their frames leave it as it is.
-    layers.push_back(tk::make<tk::RepaintBoundary>(tk::make<tk::AnimatedBuilder>(
+    //     move on their own, and their frames leave it as it is. Content
+    //     larger than the pill (a card still growing into it) is cut at the
+    //     pill inside the layer, so the layer stays the pill's size.
+    auto surfaced = tk::make<tk::AnimatedBuilder>(
         contentTransition_, [this, top, surface](tk::BuildContext& ctx, const tk::ViewPtr&) {
           tk::ViewPtr content;
           if (top) {
@@ -182,7 +184,8 @@ class OrbelShellState final : public tk::State<OrbelShell>, public ShellLifecycl
               surface ? surface->background : QColor(Qt::black), kSurfaceFade,
               tk::make<tk::Align>(tk::Alignment::topCenter(), content ? content : tk::SizedBox::shrink()),
               tk::Curves::easeOutCubic);
-        })));
+        });
+    layers.push_back(tk::make<tk::RepaintBoundary>(tk::make<tk::ClipRRect>(tk::BorderRadius{}, surfaced)));
     // 2.2 Hold cue.
     if (top && top->priority != ActivityPriority::ringingEvent && top->showsHoldCue) {
       std::optional<tk::Duration> span = top->holdCueStyle.span;

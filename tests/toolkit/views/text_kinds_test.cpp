@@ -6,6 +6,7 @@
 #include "toolkit/views/paint_views.h"
 #include "toolkit/views/scale_down_box.h"
 #include "toolkit/views/text.h"
+#include "toolkit/views/text_runs.h"
 
 namespace tk {
 namespace {
@@ -143,6 +144,53 @@ TEST(SingleLineTextTest, RightAlignedOverflowShowsTheEndOfTheLine) {
 }
 
 // ---- ScaleDownBox ----
+
+// Runs side by side, each in its style; one accessibility text; the last
+// run gives way when the line does not fit.
+TEST(TextRunsTest, DrawsEachRunInItsStyleReadsAsOneTextAndCutsTheLastRun) {
+  const TextStyle grey{.size = 14, .color = QColor(160, 160, 160)};
+  TextStyle red = grey;
+  red.color = QColor(230, 20, 20);
+  red.weight = 600;
+  const auto show = [](ViewTester& tester, double width, std::vector<TextRuns::Run> runs) {
+    tester.pumpView(topLeft(make<ConstrainedBox>(BoxConstraints{0, width, 0, kInfinity},
+                                                 make<TextRuns>(std::move(runs)))),
+                    {400, 40});
+  };
+  ViewTester tester;
+  show(tester, 400, {{"Paused", red}, {" · 1.2 of 4.0 MB", grey}});
+  EXPECT_TRUE(tester.hasText("Paused · 1.2 of 4.0 MB"));
+  EXPECT_TRUE(tester.hasSemanticsLabel("Paused · 1.2 of 4.0 MB"));
+  EXPECT_FALSE(tester.hasSemanticsLabel("Paused")) << "read as one text";
+  // The first run's ink is red, the second's grey, where each was laid.
+  const QImage image = tester.paint(2.0);
+  const double split = measureText("Paused", red).width();
+  int reds = 0, greys = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.alpha() < 200) continue;
+      const double at = x / 2.0;
+      if (c.red() > 200 && c.green() < 60) {
+        ++reds;
+        EXPECT_LT(at, split + 1);
+      } else if (std::abs(c.red() - c.green()) < 8 && c.red() > 120) {
+        ++greys;
+        EXPECT_GT(at, split - 1);
+      }
+    }
+  }
+  EXPECT_GT(reds, 20);
+  EXPECT_GT(greys, 20);
+
+  // Too narrow: the first run stays whole, the last one ends in an ellipsis.
+  show(tester, split + 40, {{"Paused", red}, {" · 1.2 of 4.0 MB", grey}});
+  std::vector<Element*> texts = tester.findAllOfType<Text>();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_NEAR(tester.rectOf(texts[0]).width(), split, 0.5);
+  EXPECT_LE(tester.rectOf(texts[1]).right(), split + 40 + 0.01);
+  EXPECT_TRUE(tester.hasText("Paused · 1.2 of 4.0 MB"));
+}
 
 TEST(ScaleDownBoxTest, ShrinksAChildThatDoesNotFitAndLeavesOneThatDoes) {
   struct Case {
