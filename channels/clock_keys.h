@@ -21,6 +21,11 @@ inline constexpr std::string_view kTimers = "timers";
 inline constexpr std::string_view kStopwatch = "stopwatch";
 inline constexpr std::string_view kAlarms = "alarms";
 
+// The most seconds, either way, that any number of a snapshot may hold: the
+// UI layer keeps them as whole milliseconds of a 64-bit microsecond duration.
+// The host leaves out a record with a number beyond it, or one not finite.
+inline constexpr double kLargestSeconds = 9'223'372'036'854.0;
+
 // Keys of a timer map; seconds are reals.
 inline constexpr std::string_view kId = "id";
 inline constexpr std::string_view kTitle = "title";

@@ -73,6 +73,8 @@ int main(int argc, char** argv) {
   platform::SimulatedPowerSources& powerSources = desktop.simulatePowerSources();
   // The demo's settings are its own: the user's settings file is never read.
   platform::SimulatedPreferencesStore& preferences = desktop.simulateProgramSettings();
+  // The demo's files are its own: reveal opens no file manager.
+  desktop.simulateFileViewer();
   desktop.setUserFolders(platform::UserFolders::under(userRoot.path().toStdString()));
   // The host finds the world's player through the demo's own adapter folder.
   demo::DemoPlayer player(scheduler, desktop.logger());

@@ -48,10 +48,44 @@ std::optional<std::string> finalName(const unsigned char* text) {
   return name;
 }
 
+// What the statement running may still spend; SQLite asks every
+// kStepsPerCheck steps, and a non-zero answer interrupts it.
+struct Budget {
+  int checksLeft{BrowserDownloadNames::kStatementBudget};
+  const std::atomic<bool>* stop{nullptr};
+};
+
+int spend(void* context) {
+  auto& budget = *static_cast<Budget*>(context);
+  if (budget.stop != nullptr && budget.stop->load(std::memory_order_relaxed)) return 1;
+  return --budget.checksLeft < 0 ? 1 : 0;
+}
+
+// Whether `downloads` is a stored table whose two columns read are stored
+// too: a view, a virtual table or a generated column computes what is read,
+// and one computation may run longer than any budget can stop.
+bool downloadsIsStored(sqlite3* db) {
+  sqlite3_stmt* statement = nullptr;
+  const char* sql =
+      "SELECT (SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'downloads' COLLATE NOCASE "
+      "AND sql NOT LIKE 'CREATE VIRTUAL%') = 1 AND (SELECT count(*) FROM pragma_table_xinfo('downloads') "
+      "WHERE name IN ('current_path', 'target_path') AND hidden = 0) = 2";
+  if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(statement);
+    return false;
+  }
+  const bool stored = sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) == 1;
+  sqlite3_finalize(statement);
+  return stored;
+}
+
+bool stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(std::memory_order_relaxed); }
+
 }  // namespace
 
 std::optional<std::string> BrowserDownloadNames::lookup(const platform::UserFolders& folders,
-                                                        const std::string& partialPath) {
+                                                        const std::string& partialPath,
+                                                        const std::atomic<bool>* stop) {
   // 1.
   const std::filesystem::path& base = folders.configuration;
   // 2.
@@ -67,8 +101,9 @@ std::optional<std::string> BrowserDownloadNames::lookup(const platform::UserFold
     }
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
+      if (stopped(stop)) return std::nullopt;
       if (!isProfileFolder(name)) continue;
-      if (auto found = query(rootFolder / name / "History", partialPath, folders.temporary)) return found;
+      if (auto found = query(rootFolder / name / "History", partialPath, folders.temporary, stop)) return found;
     }
   }
   // 3.
@@ -77,19 +112,21 @@ std::optional<std::string> BrowserDownloadNames::lookup(const platform::UserFold
 
 std::optional<std::string> BrowserDownloadNames::query(const std::filesystem::path& database,
                                                        const std::string& partialPath,
-                                                       const std::filesystem::path& temporary) {
+                                                       const std::filesystem::path& temporary,
+                                                       const std::atomic<bool>* stop) {
   // 1.
   std::error_code error;
   if (!std::filesystem::is_regular_file(database, error)) return std::nullopt;
   // 2.
   std::filesystem::create_directories(temporary, error);
   const std::string uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
-  return queryIn(database, partialPath, temporary / (std::string(kTemporaryPrefix) + uuid));
+  return queryIn(database, partialPath, temporary / (std::string(kTemporaryPrefix) + uuid), stop);
 }
 
 std::optional<std::string> BrowserDownloadNames::queryIn(const std::filesystem::path& database,
                                                          const std::string& partialPath,
-                                                         const std::filesystem::path& workFolder) {
+                                                         const std::filesystem::path& workFolder,
+                                                         const std::atomic<bool>* stop) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(database, error)) return std::nullopt;
   // 2. A new folder of the user's alone; one that exists is someone else's.
@@ -110,6 +147,14 @@ std::optional<std::string> BrowserDownloadNames::queryIn(const std::filesystem::
     sqlite3_close(db);
     return std::nullopt;
   }
+  Budget budget{kStatementBudget, stop};
+  sqlite3_progress_handler(db, kStepsPerCheck, &spend, &budget);
+  sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kLongestValue);
+  if (!downloadsIsStored(db)) {
+    sqlite3_close(db);
+    return std::nullopt;
+  }
+  budget.checksLeft = kStatementBudget;
   // 7.
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(db, kStatement, -1, &statement, nullptr) != SQLITE_OK) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -26,17 +27,34 @@ class BrowserDownloadNames final {
   static constexpr const char* kStatement =
       "SELECT target_path FROM downloads WHERE current_path = ?1 ORDER BY id DESC LIMIT 1";
 
+  // A History file is anyone's to craft (a page can make the browser record
+  // odd rows, a program can write the file): each statement on it may run
+  // this many checks of kStepsPerCheck steps of SQLite's machine, about a
+  // fifth of a second, and is stopped past them. A real history of 50 000
+  // downloads takes some 150.
+  static constexpr int kStepsPerCheck = 1000;
+  static constexpr int kStatementBudget = 10'000;
+  // The longest text or blob a statement may make: far beyond any path.
+  static constexpr int kLongestValue = 1 << 20;
+
   // The final file name recorded for the partial file at `partialPath` by the
-  // first profile of the first browser that has one; none otherwise.
-  static std::optional<std::string> lookup(const platform::UserFolders& folders, const std::string& partialPath);
+  // first profile of the first browser that has one; none otherwise. Once
+  // `stop` is raised (the owner is going), the statement running ends at its
+  // next check and none is answered.
+  static std::optional<std::string> lookup(const platform::UserFolders& folders, const std::string& partialPath,
+                                           const std::atomic<bool>* stop = nullptr);
   // One profile's answer, read from a copy made in a new private folder of
   // `temporary` that is removed when the query ends.
   static std::optional<std::string> query(const std::filesystem::path& database, const std::string& partialPath,
-                                          const std::filesystem::path& temporary);
+                                          const std::filesystem::path& temporary,
+                                          const std::atomic<bool>* stop = nullptr);
   // The same in the folder `workFolder`, which must not exist yet: it is made
   // readable by the user alone, and an existing one is refused untouched.
+  // None when `downloads` or a column read is not stored (a view, a virtual
+  // table or a generated column computes, possibly without end).
   static std::optional<std::string> queryIn(const std::filesystem::path& database, const std::string& partialPath,
-                                            const std::filesystem::path& workFolder);
+                                            const std::filesystem::path& workFolder,
+                                            const std::atomic<bool>* stop = nullptr);
   // Makes `folder` readable, writable and listable by the user alone (the
   // temporary folder may be shared with other users); false, leaving it
   // alone, when it exists already or cannot be made.

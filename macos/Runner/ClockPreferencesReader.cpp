@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 
+#include "channels/clock_keys.h"
+
 namespace runner {
 
 namespace {
@@ -34,6 +36,11 @@ const PlistValue* record(const PlistValue& element, std::string_view elementKey)
   const PlistValue* found = element.find(elementKey);
   return found && found->get<PlistDictionary>() ? found : nullptr;
 }
+
+// Whether a number of seconds can go in a snapshot: the UI layer refuses the
+// whole snapshot for one it cannot hold, so a record with such a number (an
+// outlandish stored value, or a sum of sane-looking ones) is left out alone.
+bool fitsTheWire(double seconds) { return std::isfinite(seconds) && std::abs(seconds) <= ui::clock::kLargestSeconds; }
 
 // The app stores small whole numbers; anything outside the integer range
 // would make the truncation undefined, so it counts as absent.
@@ -66,8 +73,9 @@ std::vector<ClockPreferencesReader::RunningTimer> ClockPreferencesReader::runnin
     if (!(remaining > 0)) continue;
     // 4.
     const std::string* title = text(*timer, "MTTimerTitle");
-    timers.push_back(
-        {*id, remaining, title ? *title : std::string(), number(timer->find("MTTimerDuration")).value_or(remaining)});
+    const double duration = number(timer->find("MTTimerDuration")).value_or(remaining);
+    if (!fitsTheWire(remaining) || !fitsTheWire(duration)) continue;
+    timers.push_back({*id, remaining, title ? *title : std::string(), duration});
   }
   // 5.
   std::stable_sort(timers.begin(), timers.end(), [](const RunningTimer& a, const RunningTimer& b) {
@@ -126,6 +134,9 @@ std::optional<ClockPreferencesReader::RunningStopwatch> ClockPreferencesReader::
         }
         found.laps.push_back(*seconds);
       }
+    }
+    if (!fitsTheWire(found.elapsedSeconds) || !std::all_of(found.laps.begin(), found.laps.end(), fitsTheWire)) {
+      continue;
     }
     return found;
   }

@@ -15,7 +15,9 @@ namespace runner {
 // timers, the alarms and the running stopwatch. Stateless: every call reads
 // the store afresh at the time it is given, and it never writes. A missing or
 // mistyped level or field drops only its record (or gives an empty list or
-// none); nothing throws. Safe on any thread the store is.
+// none), and so does a record whose seconds, or their sums, are not finite or
+// lie beyond ui::clock::kLargestSeconds; nothing throws. Safe on any thread
+// the store is.
 class ClockPreferencesReader final {
  public:
   static constexpr std::string_view kDomain = "com.apple.mobiletimerd";
@@ -52,7 +54,8 @@ class ClockPreferencesReader final {
   static std::vector<RunningTimer> runningTimers(const platform::PreferencesStore& store, tk::WallTime now);
   // Every alarm with an id, an hour and a minute, in store order, disabled ones too.
   static std::vector<Alarm> alarms(const platform::PreferencesStore& store);
-  // The first stopwatch that runs (has a start date); none when none does.
+  // The first stopwatch that runs (has a start date) and fits a snapshot;
+  // none when none does.
   static std::optional<RunningStopwatch> runningStopwatch(const platform::PreferencesStore& store, tk::WallTime now);
 
  private:

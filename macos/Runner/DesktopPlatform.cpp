@@ -113,6 +113,11 @@ platform::SimulatedPowerSources& DesktopPlatform::simulatePowerSources() {
   return simulatedPowerSources_;
 }
 
+platform::SimulatedFileViewer& DesktopPlatform::simulateFileViewer() {
+  fileViewerInUse_ = &fileViewer_;
+  return fileViewer_;
+}
+
 void DesktopPlatform::useSessionAudio(std::optional<std::string> server) {
   sessionAudio_ = std::make_unique<platform::PulseAudioCoreAudio>(scheduler_, &logger_, std::move(server));
   sessionAudio_->start();
@@ -157,7 +162,7 @@ PlatformServices DesktopPlatform::services() {
       .volumes = volumes_,
       .transferProgress = transferProgress_,
       .screenCaptureQuery = screenCaptureQuery_,
-      .fileViewer = fileViewer_,
+      .fileViewer = *fileViewerInUse_,
       .preferences = *preferencesInUse_,
       .resourcesFolder = NowPlayingAdapter::defaultResourcesFolder(),
   };

@@ -22,6 +22,7 @@
 #include "platform/applications/running_applications.h"
 #include "platform/windows/screens.h"
 #include "platform/applications/script_runner.h"
+#include "platform/files/desktop_file_viewer.h"
 #include "platform/files/file_viewer.h"
 #include "platform/files/local_files.h"
 #include "platform/files/screen_capture_query.h"
@@ -112,12 +113,15 @@ class DesktopPlatform final {
   // (the demo's world sets it); call before services().
   platform::SimulatedPowerSources& simulatePowerSources();
   // The file sources: the session's own folders unless the demo gives its
-  // own; transfers, the screen-capture index and the file manager simulated.
+  // own; transfers and the screen-capture index simulated. Reveal goes to the
+  // desktop's file manager unless simulateFileViewer() was called (the demo),
+  // before services().
   void setUserFolders(platform::UserFolders folders) { userFolders_ = std::move(folders); }
   const platform::UserFolders& userFolders() const { return userFolders_; }
   platform::SimulatedTransferProgressHub& transferProgress() { return transferProgress_; }
   platform::SimulatedScreenCaptureQuery& screenCaptureQuery() { return screenCaptureQuery_; }
   platform::SimulatedFileViewer& fileViewer() { return fileViewer_; }
+  platform::SimulatedFileViewer& simulateFileViewer();
   // From now on the host reads the program's own settings from the simulated
   // store too, never the user's settings file (the demo); call before services().
   platform::SimulatedPreferencesStore& simulateProgramSettings();
@@ -156,6 +160,8 @@ class DesktopPlatform final {
   platform::SimulatedTransferProgressHub transferProgress_;
   platform::SimulatedScreenCaptureQuery screenCaptureQuery_;
   platform::SimulatedFileViewer fileViewer_;
+  platform::DesktopFileViewer desktopFileViewer_;
+  platform::FileViewer* fileViewerInUse_{&desktopFileViewer_};
   platform::SimulatedPreferencesStore preferences_;
   // The lock-screen card's modules.
   platform::SimulatedSessionMonitor sessionMonitor_;

@@ -75,9 +75,12 @@ DownloadProgressChannel::DownloadProgressChannel(tk::Scheduler& scheduler, const
       hub_(hub),
       fileViewer_(fileViewer),
       nextTransferId_(seededTransferIds()),
-      lookup_([&folders](const std::string& path) { return BrowserDownloadNames::lookup(folders, path); }) {}
+      lookup_([&folders, stop = stopLookups_](const std::string& path) {
+        return BrowserDownloadNames::lookup(folders, path, stop.get());
+      }) {}
 
 DownloadProgressChannel::~DownloadProgressChannel() {
+  stopLookups_->store(true);
   for (const auto token : subscriptionTokens_) hub_.unsubscribe(token);
   if (messenger_ == nullptr) return;
   tk::EventChannel(*messenger_, std::string(keys::kUpdatesChannel)).setStreamHandler(nullptr);
@@ -136,11 +139,21 @@ std::string DownloadProgressChannel::operationName(const std::optional<std::stri
   return std::string(keys::kOperationOther);
 }
 
+std::string DownloadProgressChannel::idOf(const platform::TransferProgressPointer& progress) {
+  // Those that have gone make room; an address alone may be a new object's.
+  std::erase_if(ids_, [](const auto& known) { return known.second.progress.expired(); });
+  const auto known = ids_.find(progress.get());
+  if (known != ids_.end()) return known->second.id;
+  std::string id = std::to_string(nextTransferId_());
+  ids_.emplace(progress.get(), KnownId{progress, id});
+  return id;
+}
+
 void DownloadProgressChannel::began(const platform::TransferProgressPointer& progress) {
   // 1.
   auto entry = std::make_shared<Tracked>();
   entry->progress = progress;
-  entry->id = std::to_string(nextTransferId_());
+  entry->id = idOf(progress);
   tracked_[progress.get()] = std::move(entry);
   // 2.
   startTimerIfNeeded();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -94,6 +95,9 @@ class DownloadProgressChannel final : public tk::StreamHandler {
   using Entry = std::shared_ptr<Tracked>;
 
   void handle(const tk::MethodCall& call, const tk::MethodResult& result);
+  // The progress object's id, the same for as long as it lives, across
+  // cancelled and new listens alike.
+  std::string idOf(const platform::TransferProgressPointer& progress);
   void began(const platform::TransferProgressPointer& progress);
   void ended(const platform::TransferProgressPointer& progress);
   void startTimerIfNeeded();
@@ -111,6 +115,11 @@ class DownloadProgressChannel final : public tk::StreamHandler {
   std::optional<tk::EventSink> eventSink_;
   std::vector<platform::TransferProgressHub::Token> subscriptionTokens_;
   std::map<const platform::TransferProgress*, Entry> tracked_;
+  struct KnownId {
+    std::weak_ptr<platform::TransferProgress> progress;
+    std::string id;
+  };
+  std::map<const platform::TransferProgress*, KnownId> ids_;
   tk::Timer timer_;
   std::optional<tk::ValueList> lastEmittedActive_;
   std::map<std::string, std::string> realNames_;
@@ -121,6 +130,9 @@ class DownloadProgressChannel final : public tk::StreamHandler {
   // Publications posted before a cancel are dropped after it.
   std::uint64_t listening_{0};
   std::function<std::int64_t()> nextTransferId_;
+  // Raised when the channel goes, so a look-up still running ends at once
+  // instead of holding quitting.
+  std::shared_ptr<std::atomic<bool>> stopLookups_{std::make_shared<std::atomic<bool>>(false)};
   NameLookup lookup_;
   tk::BinaryMessenger* messenger_{nullptr};
   // Background look-ups run here, at most one at a time, and none outlives

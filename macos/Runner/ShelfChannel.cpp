@@ -277,15 +277,16 @@ bool ShelfChannel::wouldCopyIntoItself(const std::filesystem::path& source) cons
 
 void ShelfChannel::acceptFile(const QUrl& url) {
   // A URL of anything but a local file is never fetched: its copy fails.
-  const bool isLocal = url.isLocalFile();
-  const std::filesystem::path source = isLocal ? cleaned(url.toLocalFile().toStdString()) : std::filesystem::path();
+  const auto localPath = platform::localFilePath(url);
+  const bool isLocal = localPath.has_value();
+  const std::filesystem::path source = isLocal ? cleaned(*localPath) : std::filesystem::path();
   // 1. What the item itself is: a link counts as a file and is copied as one.
   std::error_code error;
   const bool isDirectory =
       isLocal && std::filesystem::symlink_status(source, error).type() == std::filesystem::file_type::directory;
   // 2. The root has no name, and a folder holding the storage folder would
   //    be copied into itself without end: both fail as copies do.
-  const std::string displayName = isLocal ? source.filename().string() : url.fileName().toStdString();
+  const std::string displayName = isLocal ? platform::displayableName(source.filename()) : url.fileName().toStdString();
   const bool copyable = isLocal && !source.filename().empty() && !wouldCopyIntoItself(source);
   const std::filesystem::path destination = storageDirectory_ / (copyable ? source.filename() : "");
   // 3. The held item stays until the copy ends.

@@ -16,8 +16,8 @@ class FileViewer {
   virtual void openFolder(const std::filesystem::path& folder) = 0;
 };
 
-// Records what it was asked to show; the program and the demo use it too,
-// since no desktop-neutral way exists to select a file in a file manager.
+// Records what it was asked to show, for tests and the demo; the program
+// uses the desktop's file manager (DesktopFileViewer).
 class SimulatedFileViewer final : public FileViewer {
  public:
   void selectItem(const std::filesystem::path& item) override { selected_.push_back(item); }

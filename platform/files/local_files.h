@@ -28,10 +28,11 @@ bool hasScreenCaptureAttribute(const std::filesystem::path& path);
 
 // Copies a file, a link (as a link) or a folder with everything in it (links
 // inside as links) to `to`, which must not exist. Never moves or changes the
-// source.
+// source. Each copied folder gets its source's mode once its contents are in.
 std::error_code copyItem(const std::filesystem::path& from, const std::filesystem::path& to);
 // Removes every entry of `folder`, hidden ones too; a link is removed, never
-// what it points to. A failing entry is skipped.
+// what it points to. A read-only folder among them is made writable to be
+// emptied (a copy keeps its source's modes). A failing entry is skipped.
 void removeContents(const std::filesystem::path& folder);
 // Makes `folder` (with its parents) when it is missing and empties it, so a
 // new copy can go in; a failure is left for the copy to meet.

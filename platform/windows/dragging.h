@@ -2,9 +2,13 @@
 
 #include <QString>
 #include <QStringList>
+#include <filesystem>
+#include <optional>
+#include <string>
 
 class QMimeData;
 class QObject;
+class QUrl;
 
 namespace platform {
 
@@ -18,6 +22,15 @@ inline const QString kImageType = QStringLiteral("public.image");
 // The types a drag's data carries: file URL for local files, RTF, HTML, plain
 // string and image; any other MIME format is listed under its own name.
 QStringList pasteboardTypesOf(const QMimeData& data);
+
+// A local file's URL and back, byte for byte. A file name is bytes, not text:
+// one that is not UTF-8 is carried percent-encoded and decoded exactly, where
+// going through QString would turn its odd bytes into U+FFFD and name another
+// file. None when the URL is not a local file's.
+std::optional<std::filesystem::path> localFilePath(const QUrl& url);
+QUrl localFileUrl(const std::filesystem::path& path);
+// A file name as text to show: its bytes as UTF-8, any that are not as U+FFFD.
+std::string displayableName(const std::filesystem::path& name);
 
 enum class DragOperation { none, copy };
 

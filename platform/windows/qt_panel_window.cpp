@@ -291,7 +291,7 @@ void QtPanelWindow::runDragOut(DragOutItem item, QObject* source) {
   if (widget_->content != nullptr && hasCurrentEvent()) {
     auto* data = new QMimeData;
     if (item.file) {
-      data->setUrls({QUrl::fromLocalFile(QString::fromStdString(item.file->string()))});
+      data->setUrls({localFileUrl(*item.file)});
     } else {
       data->setText(item.text);
       if (!item.rtf.isEmpty()) data->setData(QStringLiteral("text/rtf"), item.rtf);

@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "file_sources_fixture.h"
 #include "history_fixture.h"
@@ -29,6 +33,34 @@ class BrowserNamesTest : public FileSourcesTest {
     return found;
   }
   DownloadProgressChannel& channel() { return host->panel().downloadProgressChannel(); }
+
+  // The look-up's answer, or nothing when it has not answered in a long
+  // while: a look-up that never ends fails the test instead of hanging it.
+  std::optional<std::optional<std::string>> answerOf(const std::string& partial, const std::atomic<bool>* stop = nullptr) {
+    struct Shared {
+      std::mutex mutex;
+      std::condition_variable done;
+      std::optional<std::optional<std::string>> answer;
+    };
+    auto shared = std::make_shared<Shared>();
+    std::thread([shared, folders = userFolders, partial, stop] {
+      auto answer = BrowserDownloadNames::lookup(folders, partial, stop);
+      std::lock_guard lock(shared->mutex);
+      shared->answer = std::move(answer);
+      shared->done.notify_all();
+    }).detach();
+    std::unique_lock lock(shared->mutex);
+    shared->done.wait_for(lock, std::chrono::seconds(30), [&] { return shared->answer.has_value(); });
+    return shared->answer;
+  }
+  // A History whose schema is `sql` as given.
+  static void writeSchema(const std::filesystem::path& database, const char* sql) {
+    std::filesystem::create_directories(database.parent_path());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
 
   static constexpr const char* kPartial = "/home/u/Downloads/Unconfirmed 557.crdownload";
 };
@@ -188,6 +220,72 @@ TEST_F(BrowserNamesTest, WorksInAPrivateFolderAndLeavesNone) {
   EXPECT_EQ(lookup(kPartial), "a.zip");
   EXPECT_EQ(lookup("/nothing"), std::nullopt);
   EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(BrowserNamesTest, AHostileHistoryAnswersNoneAndTheNextProfileStillAnswers) {
+  const auto hostile = profile("Google/Chrome", "Default");
+  const std::function<void()> makers[] = {
+      // A view that never ends: every row is computed, none is stored.
+      [&] {
+        writeSchema(hostile, "CREATE VIEW downloads AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                             "SELECT i AS id, 'p' || i AS current_path, '/x/endless.zip' AS target_path FROM n");
+      },
+      // A view is refused even when it would answer.
+      [&] {
+        writeSchema(hostile, ("CREATE VIEW downloads AS SELECT 1 AS id, '" + std::string(kPartial) +
+                              "' AS current_path, '/x/view.zip' AS target_path").c_str());
+      },
+      // Nor is a computed column: one computation can outlast any budget.
+      [&] {
+        writeSchema(hostile, ("CREATE TABLE downloads(id INTEGER PRIMARY KEY, current_path TEXT, "
+                              "target_path TEXT GENERATED ALWAYS AS ('/x/computed.zip'));"
+                              "INSERT INTO downloads(id, current_path) VALUES (1, '" + std::string(kPartial) + "')")
+                                 .c_str());
+      },
+      [&] {
+        static constexpr char kNoise[] = "SQLi\xde\xad\xbe\xef random bytes \x00\x01\x02";
+        write(hostile, std::string(kNoise, sizeof kNoise - 1));
+      },
+      [&] { write(hostile, ""); },
+      [&] {
+        std::filesystem::create_directories(hostile.parent_path());
+        ASSERT_EQ(::mkfifo(hostile.c_str(), 0600), 0);
+      },
+  };
+  ASSERT_TRUE(writeHistory(profile("Google/Chrome", "Profile 1"), {{1, kPartial, "/x/honest.zip"}}));
+  for (std::size_t i = 0; i < std::size(makers); ++i) {
+    SCOPED_TRACE("hostile History " + std::to_string(i));
+    std::filesystem::remove(hostile);
+    makers[i]();
+    const auto answer = answerOf(kPartial);
+    ASSERT_TRUE(answer.has_value()) << "the look-up never answered";
+    EXPECT_EQ(*answer, "honest.zip");
+    EXPECT_TRUE(leftovers().empty());
+  }
+}
+
+TEST_F(BrowserNamesTest, ALockedHistoryAnswersAtOnce) {
+  // The browser is writing: its database is locked with the change unfinished.
+  const auto database = profile("Chromium", "Default");
+  ASSERT_TRUE(writeHistory(database, {{1, "/d/other.crdownload", "/x/other.zip"}}));
+  ASSERT_TRUE(writeHistory(profile("Chromium", "Profile 1"), {{1, kPartial, "/x/next.zip"}}));
+  sqlite3* browser = nullptr;
+  ASSERT_EQ(sqlite3_open(database.c_str(), &browser), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(browser, "BEGIN EXCLUSIVE; UPDATE downloads SET guid = 'h';", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const auto answer = answerOf(kPartial);
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(*answer, "next.zip");
+  sqlite3_exec(browser, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(browser);
+}
+
+TEST_F(BrowserNamesTest, AStoppedLookUpAnswersNone) {
+  ASSERT_TRUE(writeHistory(profile("Google/Chrome", "Default"), {{1, kPartial, "/x/a.zip"}}));
+  const std::atomic<bool> stop{true};
+  const auto answer = answerOf(kPartial, &stop);
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(*answer, std::nullopt);
 }
 
 }  // namespace

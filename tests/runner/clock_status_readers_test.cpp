@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <vector>
 
 #include "channels/battery_keys.h"
@@ -54,6 +56,50 @@ TEST_F(ClockReaderEndToEndTest, ARingingTimerArrivesAsARecord) {
   ASSERT_NE(last.soonest(), nullptr);
   EXPECT_EQ(last.soonest()->title, "Tea");
   EXPECT_EQ(last.soonest()->receivedAt, scheduler.now());
+}
+
+// Whether every real in `value`, at any depth, is finite.
+bool allFinite(const tk::Value& value) {
+  if (const auto d = value.toDouble(); d && value.isDouble()) return std::isfinite(*d);
+  if (const auto* list = value.toList()) return std::all_of(list->begin(), list->end(), allFinite);
+  if (const auto* map = value.toMap()) {
+    return std::all_of(map->begin(), map->end(), [](const auto& entry) { return allFinite(entry.second); });
+  }
+  return true;
+}
+
+TEST_F(ClockReaderEndToEndTest, AnOutlandishRecordHidesOnlyItself) {
+  useMissingTool();
+  listen();
+  struct Case {
+    const char* name;
+    std::vector<Clock::Timer> extraTimers;
+    std::optional<Clock::Stopwatch> stopwatch;
+  };
+  const double now = nowSeconds();
+  const Case cases[] = {
+      {"a stopwatch offset of 1e20 s", {}, Clock::Stopwatch{"sw", now - 10, 1e20, 0, {}}},
+      {"an offset and laps past the largest double", {}, Clock::Stopwatch{"sw", now - 10, 1.7e308, 1.7e308, {}}},
+      {"a lap of 1e300 s", {}, Clock::Stopwatch{"sw", now - 10, 0, 0, {12.5, 1e300}}},
+      {"a timer of 1e300 s", {{"long", "Long", 1e300, now + 60, 0}}, std::nullopt},
+      {"a timer firing 1e300 s away", {{"far", "Far", 60, now + 1e300, 0}}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Clock::Timer> timers = c.extraTimers;
+    timers.push_back({"tea", "Tea", 180, nowSeconds() + 90, 0});
+    clock.setTimers(timers);
+    clock.setStopwatch(c.stopwatch);
+    snapshots.clear();
+    scheduler.advance(1s);
+    ASSERT_FALSE(snapshots.empty());
+    EXPECT_TRUE(allFinite(snapshots.back()));
+    const auto read = ui::ClockAwarenessSnapshot::fromEvent(snapshots.back(), scheduler.now());
+    ASSERT_TRUE(read.has_value()) << "the UI layer refused the snapshot";
+    ASSERT_EQ(read->timers.size(), 1u);
+    EXPECT_EQ(read->timers[0].title, "Tea");
+    EXPECT_FALSE(read->stopwatch.has_value());
+  }
 }
 
 // The host's battery source on simulated power sources and the UI layer's

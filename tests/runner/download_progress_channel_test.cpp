@@ -380,5 +380,31 @@ TEST_F(DownloadsTest, AfterCancelAndListenTheFirstListIsSentAgain) {
   EXPECT_EQ(events[1], events[0]);
 }
 
+TEST_F(DownloadsTest, ATransferKeepsItsIdForItsLifeAndAnotherGetsAnother) {
+  auto progress = publish(downloading(downloads() / "y.iso"));
+  refresh();
+  ASSERT_EQ(events.size(), 1u);
+  const std::string id = text(transfers(events[0]).at(0), "id");
+  for (int round = 0; round < 2; ++round) {
+    cancelListening();
+    listen(kUpdates);
+    refresh();
+    ASSERT_EQ(events.size(), 2u + round);
+    EXPECT_EQ(events.back(), events[0]);
+  }
+  // Published again, the same object is the same transfer.
+  unpublish(progress);
+  std::thread([&] { transferProgress.publish(progress); }).join();
+  scheduler.runPending();
+  refresh();
+  EXPECT_EQ(text(transfers(events.back()).at(0), "id"), id);
+
+  unpublish(progress);
+  progress.reset();
+  const auto other = publish(downloading(downloads() / "z.iso"));
+  refresh();
+  EXPECT_NE(text(transfers(events.back()).at(0), "id"), id);
+}
+
 }  // namespace
 }  // namespace runner

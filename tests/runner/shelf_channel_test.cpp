@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <future>
+#include <map>
 #include <thread>
 
 #include "file_sources_fixture.h"
@@ -525,6 +527,128 @@ TEST_F(ShelfDragOutTest, StartDragOutThatCannotStartDoesNothingAndSucceeds) {
   const auto unknown = call(kControl, "shake");
   ASSERT_FALSE(unknown.ok());
   EXPECT_EQ(unknown.error().kind, tk::ErrorKind::notImplemented);
+}
+
+// Runs the process as an ordinary user for a scope, owning `tree`: the tests
+// run as root, for whom no folder's mode refuses anything.
+class AsOrdinaryUser final {
+ public:
+  static constexpr uid_t kNobody = 65534;
+  explicit AsOrdinaryUser(const std::filesystem::path& tree) : wasRoot_(::geteuid() == 0) {
+    if (!wasRoot_) return;
+    std::error_code error;
+    ownByNobody(tree);
+    for (std::filesystem::recursive_directory_iterator it(tree, error), end; !error && it != end; it.increment(error)) {
+      ownByNobody(it->path());
+    }
+    EXPECT_EQ(::setegid(kNobody), 0);
+    EXPECT_EQ(::seteuid(kNobody), 0);
+  }
+  ~AsOrdinaryUser() {
+    if (!wasRoot_) return;
+    EXPECT_EQ(::seteuid(0), 0);
+    EXPECT_EQ(::setegid(0), 0);
+  }
+  AsOrdinaryUser(const AsOrdinaryUser&) = delete;
+  AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
+
+ private:
+  static void ownByNobody(const std::filesystem::path& path) { EXPECT_EQ(::lchown(path.c_str(), kNobody, kNobody), 0); }
+  bool wasRoot_;
+};
+
+// Every entry below `folder` with its kind, mode and bytes, links not followed.
+std::map<std::string, std::string> snapshotOf(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> entries;
+  std::error_code error;
+  for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    struct stat info {};
+    ::lstat(it->path().c_str(), &info);
+    std::string contents;
+    if (S_ISREG(info.st_mode)) {
+      std::ifstream in(it->path(), std::ios::binary);
+      contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    entries[it->path().lexically_relative(folder).string()] = std::to_string(info.st_mode) + " " + contents;
+  }
+  return entries;
+}
+
+TEST_F(ShelfTest, AFolderWithReadOnlyFoldersIsCopiedWhole) {
+  const auto source = root() / "src" / "module";
+  write(source / "README", "top");
+  write(source / "lib" / "a.txt", "alpha");
+  write(source / "lib" / "deep" / "b.bin", std::string("\0\x01\xFF", 3));
+  std::filesystem::create_directories(source / "empty");
+  for (const auto& folder : {source / "lib" / "deep", source / "lib", source / "empty", source}) {
+    std::filesystem::permissions(folder, std::filesystem::perms(0555));
+  }
+  const auto before = snapshotOf(source);
+  {
+    AsOrdinaryUser user(root());
+    const tk::Value held = holdFile(source);
+    EXPECT_EQ(text(held, "state"), "holding");
+    EXPECT_EQ(text(held, "displayName"), "module");
+    ASSERT_TRUE(has(held, "itemCount"));
+    EXPECT_EQ(held.find("itemCount")->toInt(), 3);
+    EXPECT_EQ(snapshotOf(storage() / "module"), before) << "the copy has every entry, byte and mode";
+    EXPECT_EQ(std::filesystem::status(storage() / "module").permissions(), std::filesystem::perms(0555));
+
+    // The read-only copy still goes when something else is dropped.
+    ASSERT_TRUE(dropText("next"));
+    drainStorage();
+    EXPECT_TRUE(namesIn(storage()).empty());
+  }
+  EXPECT_EQ(snapshotOf(source), before);
+  EXPECT_EQ(std::filesystem::status(source).permissions(), std::filesystem::perms(0555));
+}
+
+TEST_F(ShelfTest, FilesOfAnyNameAreCopiedAndShownByTheirOwnName) {
+  struct Case {
+    std::string name;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"with spaces.txt", "with spaces.txt"},
+      {"-leading dash", "-leading dash"},
+      {"line\nbreak.txt", "line\nbreak.txt"},
+      {"%#?&;.txt", "%#?&;.txt"},
+      {"emoji \xF0\x9F\x8E\x89.txt", "emoji \xF0\x9F\x8E\x89.txt"},
+      {".hidden", ".hidden"},
+      {"trailing space ", "trailing space "},
+      {"back\\slash", "back\\slash"},
+      {"quotes \"'`", "quotes \"'`"},
+      // Not UTF-8: the bytes are the name; what is shown marks the odd byte.
+      {"caf\xE9 latin1.txt", "caf\xEF\xBF\xBD latin1.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    const auto source = root() / "names" / c.name;
+    const std::string contents = "contents of " + c.name;
+    write(source, contents);
+    // As file managers drag it: a percent-encoded URI list.
+    const QByteArray bytes(c.name.data(), static_cast<qsizetype>(c.name.size()));
+    const QByteArray folder = QByteArray::fromStdString((root() / "names").string());
+    QMimeData data;
+    data.setData("text/uri-list", "file://" + folder.toPercentEncoding("/") + "/" + bytes.toPercentEncoding() + "\r\n");
+    events.clear();
+    ASSERT_TRUE(drop(data));
+    const tk::Value held = settled();
+    EXPECT_EQ(text(held, "state"), "holding");
+    EXPECT_EQ(text(held, "displayName"), c.shown);
+    EXPECT_EQ(namesIn(storage()), std::vector<std::string>{c.name});
+    EXPECT_EQ(read(storage() / c.name), contents);
+    EXPECT_EQ(read(source), contents);
+  }
+}
+
+TEST(LocalFileUrlTest, CarriesAnyNameByteForByte) {
+  for (const std::string name : {"/tmp/caf\xE9 latin1.txt", "/tmp/a%20b#?&;", "/tmp/line\nbreak", "/tmp/\xF0\x9F\x8E\x89"}) {
+    const QUrl url = platform::localFileUrl(name);
+    EXPECT_TRUE(url.isLocalFile());
+    EXPECT_EQ(platform::localFilePath(url), std::filesystem::path(name));
+  }
+  EXPECT_EQ(platform::localFilePath(QUrl("https://example.com/a.txt")), std::nullopt);
 }
 
 TEST_F(ShelfTest, NeverChangesWhatWasDropped) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 #include "channels/clock_keys.h"
@@ -16,9 +17,15 @@ namespace {
 
 namespace keys = clock;
 
+std::optional<tk::Duration> seconds(const tk::Value& value) {
+  const auto s = value.toDouble();
+  if (!s || !(std::abs(*s) <= keys::kLargestSeconds)) return std::nullopt;
+  return wholeMillisecondsFromSeconds(*s);
+}
+
 std::optional<tk::Duration> secondsField(const tk::Value& map, std::string_view key) {
   const tk::Value* v = map.find(key);
-  return v ? wholeMillisecondsFromSeconds(*v) : std::nullopt;
+  return v ? seconds(*v) : std::nullopt;
 }
 
 std::optional<ClockRunningTimer> timerFrom(const tk::Value& element, tk::WallTime now) {
@@ -49,7 +56,7 @@ Part<std::optional<ClockRunningStopwatch>> stopwatchFrom(const tk::Value& event,
     const tk::ValueList* list = laps->toList();
     if (!list) return {};
     for (const tk::Value& lap : *list) {
-      auto time = wholeMillisecondsFromSeconds(lap);
+      auto time = seconds(lap);
       if (!time) return {};
       stopwatch.laps.push_back(*time);
     }
