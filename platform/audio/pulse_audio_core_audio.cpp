@@ -25,13 +25,15 @@ namespace platform {
 struct PulseLink {
   PulseAudioCoreAudio* owner;
   std::weak_ptr<void> alive;
-  tk::Scheduler* scheduler;
+  // The server thread's news may outlive the scheduler (a test's, at
+  // tear-down): it goes through the scheduler's token of life.
+  tk::SchedulerHandle scheduler;
   pa_threaded_mainloop* mainloop;
   std::uint64_t generation;
 
   // Any thread.
   void post(std::function<void(PulseAudioCoreAudio&)> task) const {
-    scheduler->post([alive = alive, owner = owner, task = std::move(task)] {
+    scheduler.post([alive = alive, owner = owner, task = std::move(task)] {
       if (!alive.expired()) task(*owner);
     });
   }
@@ -296,7 +298,7 @@ bool PulseAudioCoreAudio::start() {
   if (socketPath_) {
     inotifyFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (inotifyFd_ >= 0) {
-      watchLink_ = std::make_unique<PulseLink>(PulseLink{this, alive_.handle(), &scheduler_, mainloop_, 0});
+      watchLink_ = std::make_unique<PulseLink>(PulseLink{this, alive_.handle(), scheduler_.handle(), mainloop_, 0});
       watchEvent_ = pa_threaded_mainloop_get_api(mainloop_)->io_new(pa_threaded_mainloop_get_api(mainloop_), inotifyFd_,
                                                                     PA_IO_EVENT_INPUT, onWatchEvent, watchLink_.get());
     }
@@ -314,7 +316,7 @@ void PulseAudioCoreAudio::connectLocked() {
   ++generation_;
   connecting_ = true;
   triedSocket_ = socketFile();
-  link_ = std::make_unique<PulseLink>(PulseLink{this, alive_.handle(), &scheduler_, mainloop_, generation_});
+  link_ = std::make_unique<PulseLink>(PulseLink{this, alive_.handle(), scheduler_.handle(), mainloop_, generation_});
   context_ = pa_context_new(pa_threaded_mainloop_get_api(mainloop_), "Marovell");
   if (!context_) {
     link_->connectionLost();

@@ -141,9 +141,12 @@ void NetworkManagerWiFiClient::readLater() {
     return;
   }
   reading_ = true;
-  queue_.dispatch([bus = bus_, scheduler = &scheduler_, weak = lifeGuard_.handle(), this, generation = generation_] {
+  // The reading may outlive the scheduler (a test's, at tear-down): it hands
+  // back through the scheduler's token of life.
+  queue_.dispatch([bus = bus_, scheduler = scheduler_.handle(), weak = lifeGuard_.handle(), this,
+                   generation = generation_] {
     std::optional<State> state = readState(bus, kReadTimeoutMs);
-    scheduler->post([weak, this, generation, state = std::move(state)]() mutable {
+    scheduler.post([weak, this, generation, state = std::move(state)]() mutable {
       if (!weak.expired()) apply(generation, std::move(state));
     });
   });
