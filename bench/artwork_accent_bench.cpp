@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ui/providers/artwork_accent.h"
+#include "ui/providers/now_playing/card/artwork_accent.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "macos/Runner/BrowserDownloadNames.h"
-#include "tests/runner/history_fixture.h"
+#include "macos/Runner/files/BrowserDownloadNames.h"
+#include "tests/runner/files/history_fixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "macos/Runner/CalamityFeedParser.h"
+#include "macos/Runner/status/CalamityFeedParser.h"
 
 namespace {
 

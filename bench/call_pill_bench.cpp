@@ -11,7 +11,7 @@
 #include "toolkit/testing/view_tester.h"
 #include "toolkit/views/layout_views.h"
 #include "toolkit/views/paint_views.h"
-#include "ui/providers/call_activity.h"
+#include "ui/providers/calls/call_activity.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "macos/Runner/CallCatalog.h"
-#include "macos/Runner/CallServiceMatcher.h"
-#include "macos/Runner/CallSessionTracker.h"
+#include "macos/Runner/calls/CallCatalog.h"
+#include "macos/Runner/calls/CallServiceMatcher.h"
+#include "macos/Runner/calls/CallSessionTracker.h"
 
 namespace {
 

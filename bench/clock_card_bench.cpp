@@ -9,7 +9,7 @@
 #include <QPainter>
 
 #include "toolkit/testing/view_tester.h"
-#include "ui/providers/clock_awareness_activity.h"
+#include "ui/providers/clock/clock_awareness_activity.h"
 
 namespace {
 

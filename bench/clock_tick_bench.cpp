@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "macos/Runner/ClockActivityChannel.h"
+#include "macos/Runner/clock/ClockActivityChannel.h"
 #include "platform/applications/simulated_clock_app.h"
 #include "toolkit/foundation/standard_codec.h"
 #include "toolkit/testing/manual_scheduler.h"

@@ -8,10 +8,10 @@
 #include "toolkit/channels/message_bus.h"
 #include "toolkit/testing/view_tester.h"
 #include "toolkit/views/layout_views.h"
-#include "ui/providers/dashboard_activity.h"
-#include "ui/providers/dashboard_layout.h"
-#include "ui/providers/dashboard_tile_clock.h"
-#include "ui/providers/dashboard_tokens.h"
+#include "ui/providers/dashboard/dashboard_activity.h"
+#include "ui/providers/dashboard/dashboard_layout.h"
+#include "ui/providers/dashboard/tiles/dashboard_tile_clock.h"
+#include "ui/providers/dashboard/dashboard_tokens.h"
 #include "ui/ui_messenger.h"
 
 namespace {

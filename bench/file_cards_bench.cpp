@@ -8,8 +8,8 @@
 
 #include "toolkit/channels/message_bus.h"
 #include "toolkit/testing/view_tester.h"
-#include "ui/providers/download_activity.h"
-#include "ui/providers/screenshot_activity.h"
+#include "ui/providers/files/download_activity.h"
+#include "ui/providers/files/screenshot_activity.h"
 #include "ui/ui_messenger.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <QPainter>
 
 #include "bench/paint_root.h"
-#include "macos/Runner/LockScreenCard.h"
-#include "macos/Runner/OrbelSpace.h"
+#include "macos/Runner/lock_card/LockScreenCard.h"
+#include "macos/Runner/panel/OrbelSpace.h"
 #include "platform/audio/simulated_core_audio.h"
 #include "platform/preferences/preferences_store.h"
 #include "platform/processes/logger.h"

@@ -9,7 +9,7 @@
 #include <chrono>
 
 #include "bench/paint_root.h"
-#include "macos/Runner/LockCardView.h"
+#include "macos/Runner/lock_card/LockCardView.h"
 #include "platform/audio/simulated_core_audio.h"
 #include "toolkit/testing/manual_scheduler.h"
 #include "toolkit/testing/view_tester.h"

@@ -12,8 +12,8 @@
 #include "toolkit/channels/message_bus.h"
 #include "toolkit/channels/method_channel.h"
 #include "toolkit/testing/view_tester.h"
-#include "ui/providers/now_playing_activity.h"
-#include "ui/providers/now_playing_motion.h"
+#include "ui/providers/now_playing/card/now_playing_activity.h"
+#include "ui/providers/now_playing/card/now_playing_motion.h"
 #include "ui/ui_messenger.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "tests/ui/media_test_support.h"
-#include "tests/ui/shell_host_events.h"
+#include "tests/ui/shell/shell_host_events.h"
 #include "channels/clock_keys.h"
 #include "channels/downloads_keys.h"
 #include "channels/now_playing_keys.h"

@@ -14,7 +14,7 @@
 #include "channels/clock_keys.h"
 #include "tests/ui/media_test_host.h"
 #include "tests/ui/media_test_support.h"
-#include "tests/ui/shell_host_events.h"
+#include "tests/ui/shell/shell_host_events.h"
 #include "toolkit/channels/message_bus.h"
 #include "toolkit/channels/method_channel.h"
 #include "toolkit/motion/motion_settings.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "macos/Runner/LockScreenCard.h"
+#include "macos/Runner/lock_card/LockScreenCard.h"
 #include "toolkit/views/render_box.h"
 
 namespace demo {

@@ -12,8 +12,8 @@
 
 #include "demo/panel_semantics_log.h"
 #include "demo/world_script.h"
-#include "macos/Runner/DesktopPlatform.h"
-#include "macos/Runner/MainInterface.h"
+#include "macos/Runner/panel/DesktopPlatform.h"
+#include "macos/Runner/panel/MainInterface.h"
 #include "platform/http/canned_http_server.h"
 #include "platform/processes/system_log_feed.h"
 #include "platform/processes/system_log_tool.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "demo/demo_player.h"
-#include "macos/Runner/MainPanelWindow.h"
+#include "macos/Runner/panel/MainPanelWindow.h"
 #include "platform/applications/accessibility.h"
 #include "platform/applications/event_monitors.h"
 #include "platform/files/screen_capture_query.h"
@@ -28,7 +28,7 @@
 #include "platform/power/power_sources.h"
 #include "platform/preferences/preferences_store.h"
 #include "platform/session/session_monitor.h"
-#include "macos/Runner/LockScreenCard.h"
+#include "macos/Runner/lock_card/LockScreenCard.h"
 #include "toolkit/scheduling/scheduler.h"
 
 namespace demo {

@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "toolkit/foundation/standard_codec.h"
-#include "ui/providers/audio_route_values.h"
-#include "ui/providers/lock_card_command.h"
-#include "ui/providers/now_playing_snapshot.h"
+#include "ui/providers/now_playing/audio_route_values.h"
+#include "ui/providers/now_playing/lock_card_command.h"
+#include "ui/providers/now_playing/now_playing_snapshot.h"
 
 namespace {
 

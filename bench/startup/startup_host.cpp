@@ -7,8 +7,8 @@
 #include <QEvent>
 
 #include "bench/startup/process_cpu.h"
-#include "macos/Runner/DesktopPlatform.h"
-#include "macos/Runner/MainInterface.h"
+#include "macos/Runner/panel/DesktopPlatform.h"
+#include "macos/Runner/panel/MainInterface.h"
 #include "toolkit/engine/engine.h"
 #include "toolkit/engine/view_root.h"
 

@@ -1,8 +1,8 @@
 #include <QApplication>
 
-#include "macos/Runner/DesktopPlatform.h"
-#include "macos/Runner/MainInterface.h"
-#include "macos/Runner/NowPlayingAdapter.h"
+#include "macos/Runner/panel/DesktopPlatform.h"
+#include "macos/Runner/panel/MainInterface.h"
+#include "macos/Runner/now_playing/NowPlayingAdapter.h"
 #include "platform/processes/system_log_tool.h"
 
 int main(int argc, char** argv) {

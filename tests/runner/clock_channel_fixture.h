@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "channels/clock_keys.h"
-#include "macos/Runner/ClockActivityChannel.h"
+#include "macos/Runner/clock/ClockActivityChannel.h"
 #include "platform/applications/accessibility.h"
 #include "platform/applications/running_applications.h"
 #include "platform/applications/simulated_clock_app.h"

@@ -2,8 +2,8 @@
 
 #include <QPointF>
 
-#include "macos/Runner/DesktopPlatform.h"
-#include "macos/Runner/MainInterface.h"
+#include "macos/Runner/panel/DesktopPlatform.h"
+#include "macos/Runner/panel/MainInterface.h"
 #include "platform/test_qt_app.h"
 #include "temporary_system_log.h"
 #include "toolkit/scheduling/scheduler.h"

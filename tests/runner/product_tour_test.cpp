@@ -25,7 +25,7 @@
 #include "toolkit/views/layout_views.h"
 #include "toolkit/views/text.h"
 #include "ui/engine/activity.h"
-#include "ui/providers/dashboard_activity.h"
+#include "ui/providers/dashboard/dashboard_activity.h"
 #include "ui/shell/orbel_shell.h"
 #include "ui/shell/orbel_window_channel.h"
 #include "ui/shell/shell_core.h"

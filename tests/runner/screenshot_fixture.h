@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "file_sources_fixture.h"
+#include "runner/files/file_sources_fixture.h"
 
 namespace runner {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "macos/Runner/MainInterface.h"
+#include "macos/Runner/panel/MainInterface.h"
 #include <QTemporaryDir>
 
 #include "platform/audio/simulated_core_audio.h"

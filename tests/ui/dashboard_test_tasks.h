@@ -5,7 +5,7 @@
 #include <string>
 
 #include "toolkit/scheduling/scheduler.h"
-#include "ui/providers/dashboard_tasks.h"
+#include "ui/providers/dashboard/dashboard_tasks.h"
 
 namespace ui::dashboard_test {
 

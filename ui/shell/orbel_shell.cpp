@@ -15,12 +15,12 @@
 #include "toolkit/views/paint_views.h"
 #include "toolkit/views/repaint_boundary.h"
 #include "toolkit/views/semantics.h"
-#include "ui/shell/hold_cue.h"
-#include "ui/shell/motion.h"
-#include "ui/shell/perimeter_timer.h"
-#include "ui/shell/privacy_indicator_dot.h"
+#include "ui/shell/surface/hold_cue.h"
+#include "ui/shell/surface/motion.h"
+#include "ui/shell/surface/perimeter_timer.h"
+#include "ui/shell/surface/privacy_indicator_dot.h"
 #include "ui/shell/shell_core.h"
-#include "ui/shell/surface_transitions.h"
+#include "ui/shell/surface/surface_transitions.h"
 
 namespace ui {
 namespace {

@@ -6,7 +6,7 @@
 #include "toolkit/motion/curves.h"
 #include "toolkit/foundation/future.h"
 #include "toolkit/scheduling/scheduler.h"
-#include "ui/shell/pill_geometry.h"
+#include "ui/shell/surface/pill_geometry.h"
 
 namespace ui {
 

@@ -5,16 +5,16 @@
 
 #include "channels/now_playing_keys.h"
 
-#include "ui/providers/audio_route_provider.h"
-#include "ui/providers/call_activity.h"
-#include "ui/providers/call_provider.h"
-#include "ui/providers/call_simulator.h"
-#include "ui/providers/download_activity.h"
-#include "ui/providers/now_playing_activity.h"
-#include "ui/providers/now_playing_provider.h"
-#include "ui/providers/screenshot_provider.h"
-#include "ui/providers/shelf_provider.h"
-#include "ui/providers/status_providers.h"
+#include "ui/providers/now_playing/audio_route_provider.h"
+#include "ui/providers/calls/call_activity.h"
+#include "ui/providers/calls/call_provider.h"
+#include "ui/providers/calls/call_simulator.h"
+#include "ui/providers/files/download_activity.h"
+#include "ui/providers/now_playing/card/now_playing_activity.h"
+#include "ui/providers/now_playing/now_playing_provider.h"
+#include "ui/providers/files/screenshot_provider.h"
+#include "ui/providers/files/shelf_provider.h"
+#include "ui/providers/status/status_providers.h"
 #include "ui/shell/orbel_window_channel.h"
 
 namespace ui {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <set>
 
-#include "ui/providers/dashboard_activity.h"
-#include "ui/providers/download_activity.h"
+#include "ui/providers/dashboard/dashboard_activity.h"
+#include "ui/providers/files/download_activity.h"
 
 namespace ui {
 

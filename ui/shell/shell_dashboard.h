@@ -9,12 +9,12 @@
 
 #include "toolkit/scheduling/scheduler.h"
 #include "ui/engine/activity_stack.h"
-#include "ui/providers/call_pill_controller.h"
-#include "ui/providers/clock_awareness_provider.h"
-#include "ui/providers/dashboard_tasks.h"
-#include "ui/providers/download_provider.h"
-#include "ui/providers/now_playing_snapshot.h"
-#include "ui/providers/now_playing_visibility_gate.h"
+#include "ui/providers/calls/call_pill_controller.h"
+#include "ui/providers/clock/clock_awareness_provider.h"
+#include "ui/providers/dashboard/dashboard_tasks.h"
+#include "ui/providers/files/download_provider.h"
+#include "ui/providers/now_playing/now_playing_snapshot.h"
+#include "ui/providers/now_playing/now_playing_visibility_gate.h"
 #include "ui/shell/shell_lifecycle.h"
 #include "ui/shell/shell_standalone.h"
 

@@ -1,7 +1,7 @@
 #include "ui/shell/shell_files.h"
 
-#include "ui/providers/screenshot_activity.h"
-#include "ui/providers/shelf_activity.h"
+#include "ui/providers/files/screenshot_activity.h"
+#include "ui/providers/files/shelf_activity.h"
 
 namespace ui {
 namespace {

@@ -5,9 +5,9 @@
 
 #include "toolkit/scheduling/scheduler.h"
 #include "ui/engine/activity_stack.h"
-#include "ui/providers/screenshot_provider.h"
-#include "ui/providers/shelf_provider.h"
-#include "ui/shell/privacy_indicator.h"
+#include "ui/providers/files/screenshot_provider.h"
+#include "ui/providers/files/shelf_provider.h"
+#include "ui/shell/surface/privacy_indicator.h"
 #include "ui/shell/shell_lifecycle.h"
 
 namespace ui {

@@ -9,7 +9,7 @@
 #include "toolkit/scheduling/scheduler.h"
 #include "ui/engine/activity_stack.h"
 #include "ui/shell/lifecycle_state.h"
-#include "ui/shell/pill_geometry.h"
+#include "ui/shell/surface/pill_geometry.h"
 
 namespace ui {
 

@@ -1,6 +1,6 @@
 #include "ui/shell/shell_privacy.h"
 
-#include "ui/providers/status_activities.h"
+#include "ui/providers/status/status_activities.h"
 
 namespace ui {
 namespace {

@@ -6,8 +6,8 @@
 #include "toolkit/scheduling/scheduler.h"
 #include "toolkit/scheduling/ticker.h"
 #include "ui/engine/activity_stack.h"
-#include "ui/shell/privacy_indicator.h"
-#include "ui/shell/privacy_indicator_dot.h"
+#include "ui/shell/surface/privacy_indicator.h"
+#include "ui/shell/surface/privacy_indicator_dot.h"
 
 namespace ui {
 

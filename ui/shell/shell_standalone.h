@@ -10,7 +10,7 @@
 #include "toolkit/scheduling/scheduler.h"
 #include "ui/engine/activity.h"
 #include "ui/engine/activity_stack.h"
-#include "ui/providers/clock_awareness_activity.h"
+#include "ui/providers/clock/clock_awareness_activity.h"
 
 namespace ui {
 

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "channels/clock_keys.h"
-#include "ui/providers/clock_alarm_activity.h"
-#include "ui/providers/local_time.h"
-#include "ui/providers/status_activities.h"
+#include "ui/providers/clock/clock_alarm_activity.h"
+#include "ui/providers/common/local_time.h"
+#include "ui/providers/status/status_activities.h"
 
 namespace ui {
 namespace {

@@ -9,9 +9,9 @@
 
 #include "toolkit/scheduling/scheduler.h"
 #include "ui/engine/activity_stack.h"
-#include "ui/providers/clock_awareness_provider.h"
-#include "ui/providers/dashboard_tasks.h"
-#include "ui/providers/status_providers.h"
+#include "ui/providers/clock/clock_awareness_provider.h"
+#include "ui/providers/dashboard/dashboard_tasks.h"
+#include "ui/providers/status/status_providers.h"
 
 namespace ui {
 

@@ -1,9 +1,0 @@
-#include "ui/providers/call_simulator.h"
-
-namespace ui {
-
-tk::Future<void> CallSimulator::start(std::function<void(bool)>, std::function<void(bool)>) {
-  return tk::Future<void>::ready();
-}
-
-}  // namespace ui
