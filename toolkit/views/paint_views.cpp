@@ -245,9 +245,14 @@ std::vector<QRect> inkedBands(const QImage& image) {
       const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
       for (int c = 0; c < columns; ++c) {
         if (inkedTile[std::size_t(c)]) continue;
-        const int from = c * kInkTileWidth, to = std::min(from + kInkTileWidth, image.width());
+        const int from = c * kInkTileWidth;
         std::uint32_t any = 0;
-        for (int x = from; x < to; ++x) any |= line[x];
+        if (from + kInkTileWidth <= image.width()) {
+          // A fixed count the compiler turns into a few wide ORs.
+          for (int x = 0; x < kInkTileWidth; ++x) any |= line[from + x];
+        } else {
+          for (int x = from; x < image.width(); ++x) any |= line[x];
+        }
         inkedTile[std::size_t(c)] = any != 0;
       }
     }
