@@ -86,6 +86,45 @@ void BM_PaintDownloadsCard(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintDownloadsCard)->Unit(benchmark::kMicrosecond);
 
+// One update of the expanded downloads card with `range(0)` transfers, in
+// which the first transfer is another one and the fraction moved: the card is
+// built again and laid out (its paint is the card's of any count). The names
+// joined under the bar are what grows with the count.
+void BM_UpdateDownloadsCard(benchmark::State& state) {
+  tk::ViewTester tester;
+  tk::MessageBus bus(tester.scheduler());
+  ui::setUiMessenger(&bus.ui());
+  std::vector<ui::DownloadTransfer> transfers;
+  for (int i = 0; i < state.range(0); ++i) {
+    ui::DownloadTransfer t;
+    t.id = "t" + std::to_string(i);
+    t.name = "Holiday photo " + std::to_string(i) + ".heic";
+    t.operation = ui::TransferOperation::downloading;
+    t.fraction = 0.4;
+    transfers.push_back(t);
+  }
+  const auto show = [&] {
+    const ui::Activity activity = ui::buildDownloadActivity(transfers, {});
+    auto expanded = activity.expandedBuilder;
+    tester.pumpView(
+        tk::make<tk::Builder>([expanded](tk::BuildContext& c) { return expanded(c, ui::LifecycleState::expanded); }),
+        {360, 136});
+  };
+  show();
+  tester.pumpAndSettle();
+  int step = 0;
+  for (auto _ : state) {
+    ++step;
+    transfers.front().name = step % 2 == 0 ? "Holiday photo 0.heic" : "Contract draft.pdf";
+    transfers.front().fraction = step % 2 == 0 ? 0.4 : 0.5;
+    show();
+    tester.pump(std::chrono::milliseconds(16));
+  }
+  tester.pumpView(nullptr);
+  ui::setUiMessenger(nullptr);
+}
+BENCHMARK(BM_UpdateDownloadsCard)->Arg(3)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

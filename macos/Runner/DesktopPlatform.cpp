@@ -1,5 +1,7 @@
 #include "macos/Runner/DesktopPlatform.h"
 
+#include <malloc.h>
+
 #include <memory>
 #include <utility>
 
@@ -9,6 +11,7 @@
 namespace runner {
 
 namespace {
+constexpr int kOwnMappingFrom = 4 << 20;
 
 // Each source's service on the system bus, as the log names it.
 struct SystemBusSource {
@@ -44,6 +47,13 @@ DesktopPlatform::DesktopPlatform(QApplication& app, tk::Scheduler& scheduler,
       userPreferences_(platform::SettingsPreferencesStore::userSettingsFile(), preferences_),
       systemLogTool_(systemLogTool) {
   wifiClient_.setHasInterface(false);
+  // The allocator raises its thresholds after the first large block it frees,
+  // and then keeps later ones (a decoded screenshot, megabytes) in its heaps,
+  // where a thread's heap holds them for the life of the process. A screen's
+  // worth of pixels is mapped on its own and unmapped when freed instead;
+  // what a card's frame allocates stays well below.
+  mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom);
+  mallopt(M_TRIM_THRESHOLD, 2 * kOwnMappingFrom);
 }
 
 DesktopPlatform::~DesktopPlatform() {

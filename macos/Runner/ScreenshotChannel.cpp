@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QMimeDatabase>
+#include <malloc.h>
 
 #include <algorithm>
 #include <system_error>
@@ -226,6 +227,9 @@ void ScreenshotChannel::ingest(const std::filesystem::path& path) {
   storageQueue_.dispatch([loop, path, done, folder = storageDirectory_] {
     // 1. and 2.
     auto summary = platform::ImageSummary::read(path);
+    // The decoded screen (megabytes) is freed by now, but the allocator keeps
+    // its pages for a next large image, which may be hours away.
+    malloc_trim(0);
     bool copied = false;
     // 3.
     if (summary) {

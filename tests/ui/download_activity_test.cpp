@@ -126,6 +126,47 @@ TEST_F(DownloadCardTest, TwoTransfersShowOneAggregateWithoutButtonsOrTimeLeft) {
   EXPECT_EQ(shownIconNames(tester_), (std::vector<QString>{"swap_vert"}));
 }
 
+// The names line of the aggregate is joined only as far as it can show: for
+// any count, what is laid out in the card's width (the kept text, its
+// ellipsis and its width) is what the line of every name would show.
+TEST_F(DownloadCardTest, ManyTransfersShowTheSameNamesLineAsAllNamesJoined) {
+  for (int count : {2, 3, 12, 40, 1000}) {
+    std::vector<DownloadTransfer> transfers;
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+      // Wide and narrow names, and one of combining marks that take no room.
+      const std::string name = i % 3 == 0   ? "WWW Mockups " + std::to_string(i) + ".sketch"
+                               : i % 3 == 1 ? "i" + std::to_string(i)
+                                            : "e\u0301\u0301\u0301.txt";
+      transfers.push_back(transfer("t" + std::to_string(i), name, 0.5));
+      names << QString::fromStdString(name);
+    }
+    showTransfers(transfers, true);
+    const QString all = names.join(", ");
+    tk::Element* line = nullptr;
+    for (tk::Element* e : tester_.findAllOfType<tk::Text>())
+      if (all.startsWith(static_cast<const tk::Text&>(*e->view()).text) &&
+          static_cast<const tk::Text&>(*e->view()).text.contains(names.front()))
+        line = e;
+    ASSERT_NE(line, nullptr) << count;
+    const tk::Text& shown = static_cast<const tk::Text&>(*line->view());
+    if (count <= 3) {
+      EXPECT_EQ(shown.text, all);
+    }
+    const double width = tester_.rectOf(line).width();
+    const tk::TextLines built = tk::layoutText(shown.text, shown.style, width, 1, true);
+    const tk::TextLines whole = tk::layoutText(all, shown.style, width, 1, true);
+    ASSERT_EQ(built.lines.size(), 1u) << count;
+    ASSERT_EQ(whole.lines.size(), 1u) << count;
+    EXPECT_EQ(built.lines[0].text, whole.lines[0].text) << count;
+    EXPECT_EQ(built.lines[0].width, whole.lines[0].width) << count;
+    EXPECT_EQ(built.truncated, whole.truncated) << count;
+    if (count == 1000) {
+      EXPECT_LT(shown.text.size(), all.size() / 10);
+    }
+  }
+}
+
 TEST_F(DownloadCardTest, PausedIndeterminateAndButtonlessTransfers) {
   DownloadTransfer paused = transfer("t1", "a.zip", 0.3);
   paused.isPaused = true;

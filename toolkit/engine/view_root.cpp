@@ -111,7 +111,7 @@ void ViewRoot::rebuildEverything() {
 
 void ViewRoot::layoutNow() {
   if (!root_) return;
-  root_->attachRenderTree();
+  owner_->flushRelinks();
   if (RenderBox* box = root_->renderBox()) box->layout(BoxConstraints::tight(size_));
 }
 

@@ -15,6 +15,7 @@ class FractionalTranslation final : public SingleChildRenderObjectView {
       : SingleChildRenderObjectView(std::move(child)), translation(translation) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
   void updateRenderBox(RenderBox& box) const override;
+  bool changesLayout(const RenderObjectView&) const override { return false; }
 
   QPointF translation;
 };

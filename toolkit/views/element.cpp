@@ -85,6 +85,20 @@ void BuildOwner::forget(Element* element) {
   if (pendingBatch_) std::replace(pendingBatch_->begin(), pendingBatch_->end(), element, static_cast<Element*>(nullptr));
 }
 
+void BuildOwner::scheduleRelink(RenderObjectElement* element) {
+  relinks_.push_back(element);
+  markNeedsLayout();
+}
+
+void BuildOwner::forgetRelink(RenderObjectElement* element) { std::erase(relinks_, element); }
+
+void BuildOwner::flushRelinks() {
+  // Relinking builds nothing, so the list stays as it is while it runs.
+  std::vector<RenderObjectElement*> relinks;
+  relinks.swap(relinks_);
+  for (RenderObjectElement* element : relinks) element->relinkChildren();
+}
+
 void BuildOwner::markNeedsLayout() {
   needsLayout_ = true;
   if (requestFrame_) requestFrame_();
@@ -121,8 +135,13 @@ void Element::unmount() {
 
 RenderBox* Element::renderBox() const { return nullptr; }
 
-void Element::attachRenderTree() {
-  visitChildren([](Element& child) { child.attachRenderTree(); });
+void Element::markAncestorNeedsRelink() {
+  for (Element* e = parent_; e; e = e->parent_) {
+    if (RenderObjectElement* holder = e->asRenderObjectElement()) {
+      holder->scheduleRelink();
+      return;
+    }
+  }
 }
 
 void Element::markNeedsBuild() {
@@ -242,8 +261,10 @@ RenderBox* ComponentElement::renderBox() const { return child_ ? child_->renderB
 void ComponentElement::performRebuild() {
   ViewPtr built = build();
   clearDirty();
+  const Element* before = child_.get();
   child_ = updateChild(std::move(child_), built);
-  if (owner()) owner()->markNeedsLayout();
+  // A child updated in place keeps its box; a new one brings another.
+  if (child_.get() != before) markAncestorNeedsRelink();
 }
 
 void StatelessElement::update(ViewPtr newView) {
@@ -336,9 +357,7 @@ class ParentDataElement final : public ProxyElement {
 
  protected:
   const ViewPtr& childOf(const View& view) const override { return static_cast<const ParentDataView&>(view).child; }
-  void updated(const View&) override {
-    if (owner()) owner()->markNeedsLayout();
-  }
+  void updated(const View&) override { markAncestorNeedsRelink(); }
 };
 }  // namespace
 
@@ -376,19 +395,41 @@ void RenderObjectElement::update(ViewPtr newView) {
   const ViewPtr oldView = view();
   Element::update(std::move(newView));
   const auto& current = static_cast<const RenderObjectView&>(*view());
+  const auto& previous = static_cast<const RenderObjectView&>(*oldView);
   current.updateRenderBox(*box_);
-  if (current.changesPaint(static_cast<const RenderObjectView&>(*oldView))) box_->markNeedsPaint();
-  if (owner()) owner()->markNeedsLayout();
+  if (current.changesPaint(previous)) box_->markNeedsPaint();
+  if (current.changesLayout(previous)) {
+    box_->markNeedsLayout();
+    if (owner()) owner()->markNeedsLayout();
+  }
   rebuildNow();
 }
 
 void RenderObjectElement::performRebuild() {
   clearDirty();
-  children_ = updateChildren(std::move(children_), static_cast<const RenderObjectView&>(*view()).childViews());
+  updateChildElements(static_cast<const RenderObjectView&>(*view()).childViews());
+}
+
+void RenderObjectElement::updateChildElements(const std::vector<ViewPtr>& views) {
+  std::vector<const Element*> before;
+  before.reserve(children_.size());
+  for (const auto& child : children_) before.push_back(child.get());
+  children_ = updateChildren(std::move(children_), views);
+  const bool same = std::equal(children_.begin(), children_.end(), before.begin(), before.end(),
+                               [](const auto& child, const Element* old) { return child.get() == old; });
+  if (!same) scheduleRelink();
+}
+
+void RenderObjectElement::scheduleRelink() {
+  if (relinkScheduled_ || !owner()) return;
+  relinkScheduled_ = true;
+  owner()->scheduleRelink(this);
 }
 
 void RenderObjectElement::unmount() {
   for (auto& child : children_) child->unmount();
+  if (relinkScheduled_ && owner()) owner()->forgetRelink(this);
+  relinkScheduled_ = false;
   Element::unmount();
 }
 
@@ -396,18 +437,23 @@ void RenderObjectElement::visitChildren(const std::function<void(Element&)>& vis
   for (const auto& child : children_) visit(*child);
 }
 
-void RenderObjectElement::attachRenderTree() {
+void RenderObjectElement::relinkChildren() {
+  relinkScheduled_ = false;
   std::vector<RenderBox*> boxes;
   boxes.reserve(children_.size());
+  bool changed = false;
   for (const auto& child : children_) {
-    child->attachRenderTree();
     RenderBox* box = child->renderBox();
     if (!box) continue;
     ParentData data;
     for (Element* e = child.get(); e; e = e->passThroughChild()) e->applyParentData(data);
-    box->parentData = data;
+    if (!(box->parentData == data)) {
+      box->parentData = data;
+      changed = true;
+    }
     boxes.push_back(box);
   }
+  if (changed || boxes != box_->children()) box_->markNeedsLayout();
   box_->setChildren(std::move(boxes));
 }
 

@@ -11,6 +11,7 @@ namespace tk {
 
 class FocusManager;
 class InheritedElement;
+class RenderObjectElement;
 
 // Tracks the elements that need a rebuild and what the next frame must do.
 // One per root; the elements reach it through owner(). Loop-thread only.
@@ -29,6 +30,13 @@ class BuildOwner final {
   void forget(Element* element);
   bool hasDirtyElements() const { return !dirty_.empty(); }
 
+  // An element whose box's children, or what they tell it, may have
+  // changed: its box is relinked before the next layout.
+  void scheduleRelink(RenderObjectElement* element);
+  void forgetRelink(RenderObjectElement* element);
+  // Relinks the boxes of the listed elements.
+  void flushRelinks();
+
   // Something changed that needs a new layout, or only a new paint.
   void markNeedsLayout();
   void markNeedsPaint();
@@ -42,6 +50,7 @@ class BuildOwner final {
   std::function<void()> requestFrame_;
   std::vector<Element*> dirty_;
   std::vector<Element*>* pendingBatch_{nullptr};
+  std::vector<RenderObjectElement*> relinks_;
   bool needsLayout_{false};
   bool needsPaint_{false};
   std::unique_ptr<FocusManager> focus_;
@@ -71,8 +80,6 @@ class Element : public BuildContext {
   // The box that stands for this element in the render tree: its own, or the
   // one of its only child.
   virtual RenderBox* renderBox() const;
-  // Relinks the render boxes below this element to match the element tree.
-  virtual void attachRenderTree();
   // For the render-tree relinking: what this element adds to its box's
   // parent data (Positioned, Expanded) and the one child it passes through.
   virtual void applyParentData(ParentData& data) const {}
@@ -105,6 +112,10 @@ class Element : public BuildContext {
 
   const View* inheritedOfType(std::type_index type, bool depend) override;
   void visitAncestorStates(const std::function<bool(StateBase&)>& visit) const override;
+  // The box this element stands for, or its parent data, changed: the
+  // nearest render object element above relinks its children.
+  void markAncestorNeedsRelink();
+  virtual RenderObjectElement* asRenderObjectElement() { return nullptr; }
 
  private:
   friend class InheritedElement;
@@ -210,6 +221,9 @@ class RenderObjectView : public View {
   // the same type). Views whose boxes only lay out their children say no:
   // moving or resizing a child marks its paint by itself.
   virtual bool changesPaint(const RenderObjectView& oldView) const { return true; }
+  // Whether the box lays out differently once this view replaces `oldView`
+  // (of the same type). Views that only paint, clip or take input say no.
+  virtual bool changesLayout(const RenderObjectView& oldView) const { return true; }
   virtual std::vector<ViewPtr> childViews() const { return {}; }
   std::unique_ptr<Element> createElement() const override;
 };
@@ -242,12 +256,23 @@ class RenderObjectElement : public Element {
   void unmount() override;
   void visitChildren(const std::function<void(Element&)>& visit) const override;
   RenderBox* renderBox() const override { return box_.get(); }
-  void attachRenderTree() override;
+  // Links the boxes of the children to this element's box, with their
+  // parent data; marks its layout when either changed.
+  void relinkChildren();
+  // Relinks before the next layout.
+  void scheduleRelink();
 
  protected:
   void performRebuild() override;
+  RenderObjectElement* asRenderObjectElement() override { return this; }
+  // Updates the children to `views`, relinking their boxes when the list
+  // of elements changed.
+  void updateChildElements(const std::vector<ViewPtr>& views);
   std::unique_ptr<RenderBox> box_;
   std::vector<std::unique_ptr<Element>> children_;
+
+ private:
+  bool relinkScheduled_{false};
 };
 
 }  // namespace tk

@@ -38,6 +38,7 @@ class ColorFiltered final : public SingleChildRenderObjectView {
   std::unique_ptr<RenderBox> createRenderBox() const override;
   void updateRenderBox(RenderBox& box) const override;
   bool changesPaint(const RenderObjectView& oldView) const override;
+  bool changesLayout(const RenderObjectView&) const override { return false; }
 
   ColorMatrix matrix;
 };
@@ -53,6 +54,7 @@ class GradientMask final : public SingleChildRenderObjectView {
   std::unique_ptr<RenderBox> createRenderBox() const override;
   void updateRenderBox(RenderBox& box) const override;
   bool changesPaint(const RenderObjectView& oldView) const override;
+  bool changesLayout(const RenderObjectView&) const override { return false; }
 
   Gradient gradient;
 };

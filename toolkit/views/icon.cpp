@@ -150,5 +150,12 @@ void Icon::updateRenderBox(RenderBox& box) const {
   b.side = size;
   b.color = color;
 }
+bool Icon::changesPaint(const RenderObjectView& oldView) const {
+  const auto& old = static_cast<const Icon&>(oldView);
+  return old.font != font || old.name != name || old.size != size || old.color != color;
+}
+bool Icon::changesLayout(const RenderObjectView& oldView) const {
+  return static_cast<const Icon&>(oldView).size != size;
+}
 
 }  // namespace tk

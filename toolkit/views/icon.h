@@ -41,6 +41,8 @@ class Icon final : public RenderObjectView {
       : font(font), name(std::move(name)), size(size), color(color) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
   void updateRenderBox(RenderBox& box) const override;
+  bool changesPaint(const RenderObjectView& oldView) const override;
+  bool changesLayout(const RenderObjectView& oldView) const override;
 
   IconFont font;
   QString name;

@@ -28,6 +28,7 @@ class MouseRegion final : public SingleChildRenderObjectView {
   MouseRegion(ViewPtr child, Qt::CursorShape cursor) : MouseRegion(std::move(child), {}, {}, {}, cursor) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
   bool changesPaint(const RenderObjectView&) const override { return false; }
+  bool changesLayout(const RenderObjectView&) const override { return false; }
   void updateRenderBox(RenderBox& box) const override;
 
   PointerCallback onEnter, onExit, onHover;
@@ -45,6 +46,7 @@ class Listener final : public SingleChildRenderObjectView {
       : SingleChildRenderObjectView(std::move(child)), handlers(std::move(handlers)), behavior(behavior) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
   bool changesPaint(const RenderObjectView&) const override { return false; }
+  bool changesLayout(const RenderObjectView&) const override { return false; }
   void updateRenderBox(RenderBox& box) const override;
 
   Handlers handlers;
@@ -77,6 +79,7 @@ class GestureDetector final : public SingleChildRenderObjectView {
       : GestureDetector(std::move(child), Gestures{.onTap = std::move(onTap)}, behavior) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
   bool changesPaint(const RenderObjectView&) const override { return false; }
+  bool changesLayout(const RenderObjectView&) const override { return false; }
   void updateRenderBox(RenderBox& box) const override;
 
   Gestures gestures;

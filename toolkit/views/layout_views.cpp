@@ -231,10 +231,6 @@ class LayoutBuilderElement final : public RenderObjectElement {
   LayoutBuilderElement(ViewPtr view, std::unique_ptr<RenderBox> box) : RenderObjectElement(std::move(view), std::move(box)) {
     static_cast<RenderLayoutBuilder&>(*box_).rebuild = [this](const BoxConstraints& c) { buildFor(c); };
   }
-  void attachRenderTree() override {
-    // The child is built and linked during layout.
-    if (!children_.empty()) RenderObjectElement::attachRenderTree();
-  }
 
  protected:
   // A new view or a dependency's change: build again at the next layout,
@@ -242,6 +238,7 @@ class LayoutBuilderElement final : public RenderObjectElement {
   void performRebuild() override {
     clearDirty();
     needsBuild_ = true;
+    box_->markNeedsLayout();
     if (owner()) owner()->markNeedsLayout();
   }
 
@@ -257,9 +254,9 @@ class LayoutBuilderElement final : public RenderObjectElement {
     ViewPtr built = view.builder ? view.builder(*this, c) : nullptr;
     std::vector<ViewPtr> views;
     if (built) views.push_back(std::move(built));
-    children_ = updateChildren(std::move(children_), views);
-    // Elements that the build made dirty are already rebuilt here.
-    RenderObjectElement::attachRenderTree();
+    updateChildElements(views);
+    // The child is laid out next: what the build changed below is linked now.
+    if (owner()) owner()->flushRelinks();
   }
 
   bool needsBuild_{true};
@@ -276,8 +273,17 @@ void SizedBox::updateRenderBox(RenderBox& box) const {
   static_cast<RenderConstrained&>(box).extra = c;
 }
 
+bool SizedBox::changesLayout(const RenderObjectView& oldView) const {
+  const auto& old = static_cast<const SizedBox&>(oldView);
+  return old.width != width || old.height != height;
+}
+
 std::unique_ptr<RenderBox> ConstrainedBox::createRenderBox() const { return std::make_unique<RenderConstrained>(); }
 void ConstrainedBox::updateRenderBox(RenderBox& box) const { static_cast<RenderConstrained&>(box).extra = constraints; }
+
+bool ConstrainedBox::changesLayout(const RenderObjectView& oldView) const {
+  return !(static_cast<const ConstrainedBox&>(oldView).constraints == constraints);
+}
 
 std::unique_ptr<RenderBox> Align::createRenderBox() const { return std::make_unique<RenderAlign>(); }
 void Align::updateRenderBox(RenderBox& box) const {
@@ -287,8 +293,17 @@ void Align::updateRenderBox(RenderBox& box) const {
   b.heightFactor = heightFactor;
 }
 
+bool Align::changesLayout(const RenderObjectView& oldView) const {
+  const auto& old = static_cast<const Align&>(oldView);
+  return !(old.alignment == alignment) || old.widthFactor != widthFactor || old.heightFactor != heightFactor;
+}
+
 std::unique_ptr<RenderBox> Padding::createRenderBox() const { return std::make_unique<RenderPadding>(); }
 void Padding::updateRenderBox(RenderBox& box) const { static_cast<RenderPadding&>(box).padding = padding; }
+
+bool Padding::changesLayout(const RenderObjectView& oldView) const {
+  return !(static_cast<const Padding&>(oldView).padding == padding);
+}
 
 std::unique_ptr<RenderBox> OverflowBox::createRenderBox() const { return std::make_unique<RenderOverflow>(); }
 void OverflowBox::updateRenderBox(RenderBox& box) const {
@@ -297,11 +312,23 @@ void OverflowBox::updateRenderBox(RenderBox& box) const {
   b.alignment = alignment;
 }
 
+bool OverflowBox::changesLayout(const RenderObjectView& oldView) const {
+  const auto& old = static_cast<const OverflowBox&>(oldView);
+  return old.bounds.minWidth != bounds.minWidth || old.bounds.maxWidth != bounds.maxWidth ||
+         old.bounds.minHeight != bounds.minHeight || old.bounds.maxHeight != bounds.maxHeight ||
+         !(old.alignment == alignment);
+}
+
 std::unique_ptr<RenderBox> Stack::createRenderBox() const { return std::make_unique<RenderStack>(); }
 void Stack::updateRenderBox(RenderBox& box) const {
   auto& b = static_cast<RenderStack&>(box);
   b.alignment = alignment;
   b.fit = fit;
+}
+
+bool Stack::changesLayout(const RenderObjectView& oldView) const {
+  const auto& old = static_cast<const Stack&>(oldView);
+  return !(old.alignment == alignment) || old.fit != fit;
 }
 
 void Positioned::applyParentData(ParentData& data) const {
@@ -320,6 +347,12 @@ void Flex::updateRenderBox(RenderBox& box) const {
   b.mainAlign = mainAxisAlignment;
   b.crossAlign = crossAxisAlignment;
   b.mainSize = mainAxisSize;
+}
+
+bool Flex::changesLayout(const RenderObjectView& oldView) const {
+  const auto& old = static_cast<const Flex&>(oldView);
+  return old.direction != direction || old.mainAxisAlignment != mainAxisAlignment ||
+         old.crossAxisAlignment != crossAxisAlignment || old.mainAxisSize != mainAxisSize;
 }
 
 ViewPtr Spacer::build(BuildContext&) const { return std::make_shared<Expanded>(SizedBox::shrink(), flex); }

@@ -22,6 +22,7 @@ class SizedBox final : public SingleChildRenderObjectView {
   static std::shared_ptr<SizedBox> shrink() { return std::make_shared<SizedBox>(0.0, 0.0); }
   std::unique_ptr<RenderBox> createRenderBox() const override;
   bool changesPaint(const RenderObjectView&) const override { return false; }
+  bool changesLayout(const RenderObjectView& oldView) const override;
   void updateRenderBox(RenderBox& box) const override;
 
   std::optional<double> width, height;
@@ -34,6 +35,7 @@ class ConstrainedBox final : public SingleChildRenderObjectView {
       : SingleChildRenderObjectView(std::move(child)), constraints(constraints) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
   bool changesPaint(const RenderObjectView&) const override { return false; }
+  bool changesLayout(const RenderObjectView& oldView) const override;
   void updateRenderBox(RenderBox& box) const override;
 
   BoxConstraints constraints;
@@ -51,6 +53,7 @@ class Align : public SingleChildRenderObjectView {
         heightFactor(heightFactor) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
   bool changesPaint(const RenderObjectView&) const override { return false; }
+  bool changesLayout(const RenderObjectView& oldView) const override;
   void updateRenderBox(RenderBox& box) const override;
 
   Alignment alignment;
@@ -67,6 +70,7 @@ class Padding final : public SingleChildRenderObjectView {
   Padding(EdgeInsets padding, ViewPtr child) : SingleChildRenderObjectView(std::move(child)), padding(padding) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
   bool changesPaint(const RenderObjectView&) const override { return false; }
+  bool changesLayout(const RenderObjectView& oldView) const override;
   void updateRenderBox(RenderBox& box) const override;
 
   EdgeInsets padding;
@@ -89,6 +93,7 @@ class OverflowBox final : public SingleChildRenderObjectView {
   }
   std::unique_ptr<RenderBox> createRenderBox() const override;
   bool changesPaint(const RenderObjectView&) const override { return false; }
+  bool changesLayout(const RenderObjectView& oldView) const override;
   void updateRenderBox(RenderBox& box) const override;
 
   Bounds bounds;
@@ -107,6 +112,7 @@ class Stack final : public MultiChildRenderObjectView {
       : MultiChildRenderObjectView(std::move(children)), alignment(alignment), fit(fit) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
   bool changesPaint(const RenderObjectView&) const override { return false; }
+  bool changesLayout(const RenderObjectView& oldView) const override;
   void updateRenderBox(RenderBox& box) const override;
 
   Alignment alignment;
@@ -147,6 +153,7 @@ class Flex : public MultiChildRenderObjectView {
         mainAxisSize(mainAxisSize) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
   bool changesPaint(const RenderObjectView&) const override { return false; }
+  bool changesLayout(const RenderObjectView& oldView) const override;
   void updateRenderBox(RenderBox& box) const override;
 
   Axis direction;
@@ -215,6 +222,7 @@ class IgnorePointer final : public SingleChildRenderObjectView {
       : SingleChildRenderObjectView(std::move(child)), ignoring(ignoring) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
   bool changesPaint(const RenderObjectView&) const override { return false; }
+  bool changesLayout(const RenderObjectView&) const override { return false; }
   void updateRenderBox(RenderBox& box) const override;
 
   bool ignoring;

@@ -562,6 +562,9 @@ class CustomPaintBox final : public SingleChildRenderObjectView {
     if (!old || !painter || typeid(*old) != typeid(*painter)) return true;
     return painter->shouldRepaint(*old);
   }
+  bool changesLayout(const RenderObjectView& oldView) const override {
+    return static_cast<const CustomPaintBox&>(oldView).size != size;
+  }
   std::shared_ptr<const CustomPainter> painter;
   QSizeF size;
 };

@@ -116,6 +116,7 @@ class DecoratedBox final : public SingleChildRenderObjectView {
   std::unique_ptr<RenderBox> createRenderBox() const override;
   void updateRenderBox(RenderBox& box) const override;
   bool changesPaint(const RenderObjectView& oldView) const override;
+  bool changesLayout(const RenderObjectView&) const override { return false; }
 
   BoxDecoration decoration;
 };
@@ -154,6 +155,7 @@ class ClipRRect final : public SingleChildRenderObjectView {
   std::unique_ptr<RenderBox> createRenderBox() const override;
   void updateRenderBox(RenderBox& box) const override;
   bool changesPaint(const RenderObjectView& oldView) const override;
+  bool changesLayout(const RenderObjectView&) const override { return false; }
 
   BorderRadius radius;
 };
@@ -178,6 +180,7 @@ class Transform final : public SingleChildRenderObjectView {
   std::unique_ptr<RenderBox> createRenderBox() const override;
   void updateRenderBox(RenderBox& box) const override;
   bool changesPaint(const RenderObjectView& oldView) const override;
+  bool changesLayout(const RenderObjectView&) const override { return false; }
 
   QTransform transform;
   std::optional<Alignment> alignment;
@@ -191,6 +194,7 @@ class Opacity final : public SingleChildRenderObjectView {
   std::unique_ptr<RenderBox> createRenderBox() const override;
   void updateRenderBox(RenderBox& box) const override;
   bool changesPaint(const RenderObjectView& oldView) const override;
+  bool changesLayout(const RenderObjectView&) const override { return false; }
 
   double opacity;
 };

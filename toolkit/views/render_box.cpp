@@ -6,9 +6,19 @@
 namespace tk {
 
 void RenderBox::layout(const BoxConstraints& constraints) {
+  if (!needsLayout_ && laidOut_ && constraints == constraints_) {
+    if (!childNeedsLayout_ || !layoutMarkedChildren()) return;
+    // A child came out at another size after all: this box places it anew.
+  }
+  // The marks clear first: a box below that reads other boxes marks itself
+  // again for the next layout as it is laid out.
+  needsLayout_ = childNeedsLayout_ = false;
   const QSizeF old = size_;
   constraints_ = constraints;
+  inLayout_ = true;
   size_ = constraints.constrain(performLayout(constraints));
+  inLayout_ = false;
+  laidOut_ = true;
   // An unbounded request under unbounded constraints ends up as nothing
   // rather than an infinite box.
   if (!std::isfinite(size_.width())) size_.setWidth(0);
@@ -18,6 +28,39 @@ void RenderBox::layout(const BoxConstraints& constraints) {
     markNeedsPaint();
     if (parent_) parent_->markNeedsPaint();
   }
+  if (readsOtherBoxes()) {
+    needsLayout_ = true;
+    for (RenderBox* p = parent_; p && !p->childNeedsLayout_; p = p->parent_) p->childNeedsLayout_ = true;
+  }
+}
+
+bool RenderBox::layoutMarkedChildren() {
+  childNeedsLayout_ = false;
+  bool resized = false;
+  for (RenderBox* c : children_) {
+    if (!c->laidOut_ || !(c->needsLayout_ || c->childNeedsLayout_)) continue;
+    const QSizeF before = c->size_;
+    c->layout(c->constraints_);
+    resized = resized || c->size_ != before;
+  }
+  return resized;
+}
+
+void RenderBox::markNeedsLayout() {
+  // A box that lays out now (building its children as it does) lays out
+  // whatever below it is marked meanwhile.
+  if (needsLayout_ || inLayout_) return;
+  needsLayout_ = true;
+  RenderBox* box = this;
+  // A box laid out with tight constraints keeps its size whatever happens
+  // inside it: the boxes above need not run their layout again.
+  while (box->parent_ && !(box->laidOut_ && box->constraints_.isTight())) {
+    box = box->parent_;
+    if (box->needsLayout_ || box->inLayout_) return;
+    box->needsLayout_ = true;
+  }
+  for (RenderBox* p = box->parent_; p && !p->needsLayout_ && !p->childNeedsLayout_ && !p->inLayout_; p = p->parent_)
+    p->childNeedsLayout_ = true;
 }
 
 void RenderBox::setOffset(QPointF offset) {

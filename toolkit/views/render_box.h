@@ -26,6 +26,7 @@ struct ParentData {
   bool tightFit{true};
 
   bool isPositioned() const { return left || top || right || bottom || width || height; }
+  bool operator==(const ParentData&) const = default;
 };
 
 // Pointer details handed to input callbacks: `position` in the root view's
@@ -127,8 +128,11 @@ struct SemanticsNode {
 
 // A box in the render tree: it takes constraints from its parent, chooses its
 // size, positions its children (setOffset) and paints at its own origin. The
-// tree is relinked by the elements after every build; boxes are owned by
-// their elements, so `children()` are borrowed. Loop-thread only.
+// elements relink a box's children where they changed; boxes are owned by
+// their elements, so `children()` are borrowed. A box lays out again only
+// when marked (markNeedsLayout) or given other constraints; a marked box
+// whose constraints fix its size leaves its parent's layout as it is.
+// Loop-thread only.
 class RenderBox {
  public:
   RenderBox() = default;
@@ -136,8 +140,16 @@ class RenderBox {
   RenderBox(const RenderBox&) = delete;
   RenderBox& operator=(const RenderBox&) = delete;
 
+  // Runs performLayout() when this box was marked or the constraints differ
+  // from the last ones; otherwise the size stands and only the marked boxes
+  // below are laid out again, with the constraints they had.
   void layout(const BoxConstraints& constraints);
   const BoxConstraints& constraints() const { return constraints_; }
+  // Something performLayout() reads changed (a field, the children, their
+  // parent data): marks this box and, up to the nearest box whose size its
+  // constraints fix, the boxes whose layout depends on its size.
+  void markNeedsLayout();
+  bool needsLayout() const { return needsLayout_; }
   QSizeF size() const { return size_; }
   QRectF bounds() const { return QRectF(QPointF(0, 0), size_); }
 
@@ -187,6 +199,10 @@ class RenderBox {
   // Chooses the size for `constraints`; the default passes the constraints to
   // each child and takes the first child's size (or the smallest allowed).
   virtual QSizeF performLayout(const BoxConstraints& constraints);
+  // Whether layout reads more than the constraints, the children and this
+  // box's fields (where another box lies): such a box is laid out at every
+  // layout of the tree.
+  virtual bool readsOtherBoxes() const { return false; }
   virtual bool hitTestChildren(HitTestResult& result, QPointF position);
   virtual bool hitTestSelf(QPointF position) const { return false; }
   void paintChildren(QPainter& painter) const;
@@ -197,6 +213,10 @@ class RenderBox {
   void markLayerFresh() const { layerStale_ = false; }
 
  private:
+  // Lays out again the marked children, each with its last constraints;
+  // true when one of them changed its size.
+  bool layoutMarkedChildren();
+
   BoxConstraints constraints_;
   QSizeF size_;
   QPointF offset_;
@@ -204,6 +224,11 @@ class RenderBox {
   RenderBox* parent_{nullptr};
   mutable bool layerStale_{true};
   bool damaged_{true};
+  bool needsLayout_{true};
+  // Some box below is marked while this one is not.
+  bool childNeedsLayout_{false};
+  bool inLayout_{false};
+  bool laidOut_{false};
 };
 
 // Where `target` lies in `ancestor`'s coordinates (through every transform

@@ -17,6 +17,7 @@ class RepaintBoundary final : public SingleChildRenderObjectView {
   explicit RepaintBoundary(ViewPtr child, Key key = {}) : SingleChildRenderObjectView(std::move(child), std::move(key)) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
   bool changesPaint(const RenderObjectView&) const override { return false; }
+  bool changesLayout(const RenderObjectView&) const override { return false; }
 };
 
 }  // namespace tk

@@ -22,6 +22,7 @@ class Semantics final : public SingleChildRenderObjectView {
   Semantics(ViewPtr child, Props props) : SingleChildRenderObjectView(std::move(child)), props(std::move(props)) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
   bool changesPaint(const RenderObjectView&) const override { return false; }
+  bool changesLayout(const RenderObjectView&) const override { return false; }
   void updateRenderBox(RenderBox& box) const override;
 
   Props props;
@@ -34,6 +35,7 @@ class ExcludeSemantics final : public SingleChildRenderObjectView {
       : SingleChildRenderObjectView(std::move(child)), excluding(excluding) {}
   std::unique_ptr<RenderBox> createRenderBox() const override;
   bool changesPaint(const RenderObjectView&) const override { return false; }
+  bool changesLayout(const RenderObjectView&) const override { return false; }
   void updateRenderBox(RenderBox& box) const override;
 
   bool excluding;

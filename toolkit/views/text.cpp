@@ -344,5 +344,18 @@ void Text::updateRenderBox(RenderBox& box) const {
   b.align = align;
   b.clipsSingleLine = clipsSingleLine;
 }
+bool Text::changesPaint(const RenderObjectView& oldView) const {
+  const auto& old = static_cast<const Text&>(oldView);
+  return old.text != text || !(old.style == style) || old.maxLines != maxLines || old.ellipsis != ellipsis ||
+         old.align != align || old.clipsSingleLine != clipsSingleLine;
+}
+bool Text::changesLayout(const RenderObjectView& oldView) const {
+  // The colour only paints.
+  const auto& old = static_cast<const Text&>(oldView);
+  TextStyle oldStyle = old.style;
+  oldStyle.color = style.color;
+  return old.text != text || !(oldStyle == style) || old.maxLines != maxLines || old.ellipsis != ellipsis ||
+         old.align != align || old.clipsSingleLine != clipsSingleLine;
+}
 
 }  // namespace tk

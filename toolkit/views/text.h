@@ -125,6 +125,8 @@ class Text final : public RenderObjectView {
   }
   std::unique_ptr<RenderBox> createRenderBox() const override;
   void updateRenderBox(RenderBox& box) const override;
+  bool changesPaint(const RenderObjectView& oldView) const override;
+  bool changesLayout(const RenderObjectView& oldView) const override;
 
   QString text;
   TextStyle style;

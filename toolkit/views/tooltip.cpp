@@ -43,6 +43,8 @@ class RenderTooltipPlacement final : public RenderBox {
                       std::clamp(y, margin, std::max(margin, area.height() - margin - size.height()))});
     return area;
   }
+  // The anchor may move with any layout of the tree.
+  bool readsOtherBoxes() const override { return true; }
 
  private:
   bool visible_{false};

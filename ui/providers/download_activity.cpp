@@ -1,5 +1,6 @@
 #include "ui/providers/download_activity.h"
 
+#include <QFontMetricsF>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
@@ -219,39 +220,45 @@ tk::ViewPtr roundButton(std::string_view symbol, const QString& label, std::func
 
 // ---- DownloadContent ----
 
+// The transfers are shared, never copied, between the activity's builders,
+// each build and the views built: there may be hundreds of them.
+using SharedTransfers = std::shared_ptr<const std::vector<DownloadTransfer>>;
+
 class DownloadContent final : public tk::StatelessView {
  public:
-  DownloadContent(std::vector<DownloadTransfer> transfers, bool expanded, std::function<void()> onTouch)
-      : transfers(std::move(transfers)), expanded(expanded), onTouch(std::move(onTouch)) {}
+  DownloadContent(SharedTransfers shared, bool expanded, std::function<void()> onTouch)
+      : expanded(expanded), onTouch(std::move(onTouch)), transfers_(std::move(shared)) {}
 
   tk::ViewPtr build(tk::BuildContext&) const override {
-    if (transfers.empty()) return tk::SizedBox::shrink();
+    if (transfers().empty()) return tk::SizedBox::shrink();
     // 1.-2. Aggregate or single, and the fraction it follows.
-    const bool aggregate = transfers.size() >= 2;
-    const DownloadTransfer& first = transfers.front();
-    std::optional<double> target = aggregate ? overallFraction(transfers)
+    const bool aggregate = transfers().size() >= 2;
+    const DownloadTransfer& first = transfers().front();
+    std::optional<double> target = aggregate ? overallFraction(transfers())
                                               : (first.indeterminate ? std::nullopt : std::optional(first.fraction));
     // 4. Every number derived from the fraction follows the smoothed value.
     if (!target) return content(std::nullopt);
     return tk::make<SmoothValue>(*target, [self = shared()](double shown) { return self->content(shown); });
   }
 
-  std::vector<DownloadTransfer> transfers;
+  const std::vector<DownloadTransfer>& transfers() const { return *transfers_; }
   bool expanded;
   std::function<void()> onTouch;
 
  private:
+  SharedTransfers transfers_;
+
   std::shared_ptr<const DownloadContent> shared() const {
-    return std::make_shared<DownloadContent>(transfers, expanded, onTouch);
+    return std::static_pointer_cast<const DownloadContent>(shared_from_this());
   }
 
-  bool aggregate() const { return transfers.size() >= 2; }
-  const DownloadTransfer& single() const { return transfers.front(); }
+  bool aggregate() const { return transfers().size() >= 2; }
+  const DownloadTransfer& single() const { return transfers().front(); }
   bool paused() const { return !aggregate() && single().isPaused; }
 
   // 3.
   QString title() const {
-    return aggregate() ? QString::number(transfers.size()) + " transfers" : qs(single().name);
+    return aggregate() ? QString::number(transfers().size()) + " transfers" : qs(single().name);
   }
 
   tk::ViewPtr icon(double edge) const {
@@ -305,8 +312,7 @@ class DownloadContent final : public tk::StatelessView {
       if (auto left = formatTimeRemaining(single().secondsRemaining)) status.push_back(qs(*left));
     }
     if (shown) status.push_back(QString::number(wholePercent(*shown)) + "%");
-    std::vector<tk::ViewPtr> texts = {tk::make<tk::Expanded>(
-        oneLine(leftLine(shown), tk::TextStyle{.size = 13, .color = kDimWhite}))};
+    std::vector<tk::ViewPtr> texts = {tk::make<tk::Expanded>(leftLine(shown))};
     if (!status.empty()) {
       texts.push_back(gap(8));
       texts.push_back(tk::make<tk::Text>(QStringList(status.begin(), status.end()).join(" · "),
@@ -319,11 +325,40 @@ class DownloadContent final : public tk::StatelessView {
     return labelled(tk::make<tk::Padding>(tk::EdgeInsets::symmetric(20, 14), body), verb + " " + title() + ".");
   }
 
-  QString leftLine(std::optional<double> shown) const {
-    if (!aggregate()) return qs(sizeLine(single(), shown));
-    QStringList names;
-    for (const DownloadTransfer& t : transfers) names << qs(t.name);
-    return names.join(", ");
+  tk::ViewPtr leftLine(std::optional<double> shown) const {
+    const tk::TextStyle style{.size = 13, .color = kDimWhite};
+    if (!aggregate()) return oneLine(qs(sizeLine(single(), shown)), style);
+    // Hundreds of names make a line far wider than the card: only the part
+    // that can show is joined and laid out, once the width is known.
+    return tk::make<tk::LayoutBuilder>([self = shared(), style](tk::BuildContext&, const tk::BoxConstraints& c) {
+      return oneLine(joinedNames(self->transfers(), style, c.maxWidth), style);
+    });
+  }
+
+  // The names joined by ", ", up to where the line is sure to be cut by its
+  // ellipsis within `width`: a few letters' room past the width, so shaping
+  // at the cut never reaches what shows. A short line is never measured; a
+  // long one is measured as joined (the same shaping as its layout), at the
+  // length its last measure says should reach past the width.
+  static QString joinedNames(const std::vector<DownloadTransfer>& transfers, const tk::TextStyle& style, double width) {
+    constexpr qsizetype kFirstMeasuredLength = 96;
+    const double reach = width + 4 * style.size;
+    std::optional<QFontMetricsF> metrics;
+    QString line;
+    qsizetype measureAt = kFirstMeasuredLength;
+    for (const DownloadTransfer& t : transfers) {
+      if (!line.isEmpty()) line += QStringLiteral(", ");
+      line += qs(t.name);
+      if (line.size() < measureAt) continue;
+      if (!metrics) metrics.emplace(style.font());
+      const double advance = metrics->horizontalAdvance(line);
+      if (advance > reach) break;
+      // Names of marks that take no room could make the guess far too long:
+      // it never more than doubles.
+      const double perLetter = std::max(advance / static_cast<double>(line.size()), 1.0);
+      measureAt = std::min(2 * line.size(), line.size() + static_cast<qsizetype>((reach - advance) / perLetter) + 1);
+    }
+    return line;
   }
 
   static std::string sizeLine(const DownloadTransfer& t, std::optional<double> shown) {
@@ -463,7 +498,8 @@ class DownloadCompleteContent final : public tk::StatelessView {
 
 }  // namespace
 
-Activity buildDownloadActivity(std::vector<DownloadTransfer> transfers, std::function<void()> onTouch) {
+Activity buildDownloadActivity(std::vector<DownloadTransfer> list, std::function<void()> onTouch) {
+  auto transfers = std::make_shared<const std::vector<DownloadTransfer>>(std::move(list));
   Activity activity;
   activity.id = "downloads";
   activity.priority = ActivityPriority::alert;

@@ -51,6 +51,7 @@ class LayerOpacity final : public tk::SingleChildRenderObjectView {
   LayerOpacity(double opacity, tk::ViewPtr child) : tk::SingleChildRenderObjectView(std::move(child)), opacity(opacity) {}
   std::unique_ptr<tk::RenderBox> createRenderBox() const override;
   void updateRenderBox(tk::RenderBox& box) const override;
+  bool changesLayout(const tk::RenderObjectView&) const override { return false; }
 
   double opacity;
 };
