@@ -221,16 +221,97 @@ void paintLayer(QPainter& painter, const QRectF& bounds, const std::function<voi
   layerPool().give(std::move(layer));
 }
 
+namespace {
+// Fewer rows than Qt's threshold for sharing a draw out among threads.
+constexpr int kBandRows = 48;
+// The tiles whose ink is looked for: wide enough that a line of text is few
+// draws, small enough that the empty space around a shape is left out.
+constexpr int kInkTileWidth = 32, kInkTileRows = 16;
+}  // namespace
+
+std::vector<QRect> inkedBands(const QImage& image) {
+  std::vector<QRect> bands;
+  if (image.isNull()) return bands;
+  if (image.depth() != 32) return {image.rect()};
+  std::vector<std::size_t> open, nextOpen;  // the runs that end on the row of tiles above
+  const int columns = (image.width() + kInkTileWidth - 1) / kInkTileWidth;
+  std::vector<char> inkedTile(std::size_t(columns), 0);
+  for (int ty = 0; ty < image.height(); ty += kInkTileRows) {
+    const int rows = std::min(kInkTileRows, image.height() - ty);
+    std::fill(inkedTile.begin(), inkedTile.end(), 0);
+    // Row by row, each tile not yet found inked: an OR over its pixels,
+    // without a branch per pixel.
+    for (int y = ty; y < ty + rows; ++y) {
+      const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+      for (int c = 0; c < columns; ++c) {
+        if (inkedTile[std::size_t(c)]) continue;
+        const int from = c * kInkTileWidth;
+        std::uint32_t any = 0;
+        if (from + kInkTileWidth <= image.width()) {
+          // A fixed count the compiler turns into a few wide ORs.
+          for (int x = 0; x < kInkTileWidth; ++x) any |= line[from + x];
+        } else {
+          for (int x = from; x < image.width(); ++x) any |= line[x];
+        }
+        inkedTile[std::size_t(c)] = any != 0;
+      }
+    }
+    auto inked = [&](int tx) { return inkedTile[std::size_t(tx / kInkTileWidth)] != 0; };
+    nextOpen.clear();
+    for (int tx = 0; tx < image.width();) {
+      if (!inked(tx)) {
+        tx += kInkTileWidth;
+        continue;
+      }
+      const int start = tx;
+      while (tx < image.width() && inked(tx)) tx += kInkTileWidth;
+      const QRect run(start, ty, std::min(tx, image.width()) - start, rows);
+      // A run under one of the same columns grows it down, up to a band's rows.
+      const auto above = std::find_if(open.begin(), open.end(), [&](std::size_t i) {
+        return bands[i].left() == run.left() && bands[i].width() == run.width() &&
+               bands[i].height() + rows <= kBandRows;
+      });
+      if (above != open.end()) {
+        bands[*above].setBottom(run.bottom());
+        nextOpen.push_back(*above);
+      } else {
+        bands.push_back(run);
+        nextOpen.push_back(bands.size() - 1);
+      }
+    }
+    std::swap(open, nextOpen);
+  }
+  return bands;
+}
+
+namespace {
+std::vector<QRect> rowBands(const QImage& image) {
+  std::vector<QRect> bands;
+  for (int y = 0; y < image.height(); y += kBandRows)
+    bands.emplace_back(0, y, image.width(), std::min(kBandRows, image.height() - y));
+  return bands;
+}
+}  // namespace
+
 void drawLayerImage(QPainter& painter, QPoint at, const QImage& image) {
-  // Fewer rows than Qt's threshold for sharing a draw out among threads.
-  constexpr int kBandRows = 48;
+  drawLayerImage(painter, at, image, rowBands(image));
+}
+
+void drawLayerImage(QPainter& painter, QPoint at, const QImage& image, const std::vector<QRect>& bands) {
+  // Leaving transparent pixels out changes nothing only when they would be
+  // laid over what is there.
+  if (painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+    std::vector<QRect> all = rowBands(image);
+    if (all != bands) {
+      drawLayerImage(painter, at, image, all);
+      return;
+    }
+  }
   const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
   painter.save();
   painter.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
-  for (int y = 0; y < image.height(); y += kBandRows) {
-    const QRect band(0, y, image.width(), std::min(kBandRows, image.height() - y));
+  for (const QRect& band : bands)
     painter.drawImage(QRectF(at + band.topLeft(), band.size()), image, QRectF(band));
-  }
   painter.restore();
 }
 

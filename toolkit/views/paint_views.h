@@ -238,6 +238,17 @@ void paintLayer(QPainter& painter, const QRectF& bounds, const std::function<voi
 // transform. It draws in bands of rows: Qt hands a large draw's spans to its
 // thread pool and waits for them, which costs more than the draw.
 void drawLayerImage(QPainter& painter, QPoint at, const QImage& image);
+// The same for only `bands` of the image (from inkedBands()): the pixels
+// outside them must be transparent. Under another composition mode than
+// source-over, where a transparent pixel changes what lies below, the whole
+// image is drawn.
+void drawLayerImage(QPainter& painter, QPoint at, const QImage& image, const std::vector<QRect>& bands);
+
+// The parts of a layer's image (ARGB32 premultiplied) that hold ink, as
+// rectangles in its pixels, none taller than a draw band: a layer drawn
+// again and again lays down only these, not the transparent space about its
+// shapes (a shadow's margin, the room around a line of text).
+std::vector<QRect> inkedBands(const QImage& image);
 
 // How much of each pixel of a layer an antialiased shape covers, for cutting
 // the layer to the shape: made once, applied to every frame's layer while

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "toolkit/views/paint_views.h"
@@ -63,7 +64,12 @@ class RenderRepaintBoundary final : public RenderBox {
       }
       rasterize(pixels, toLayer, painter.renderHints());
     }
-    drawLayerImage(painter, whole.toPoint(), layer_);
+    // A layer drawn again unchanged is worth finding its ink for; one
+    // that changes at each frame is not.
+    if (layerDraws_ == 1) layerInk_ = inkedBands(layer_);
+    if (layerDraws_ >= 1) drawLayerImage(painter, whole.toPoint(), layer_, layerInk_);
+    else drawLayerImage(painter, whole.toPoint(), layer_);
+    layerDraws_ = std::min(layerDraws_ + 1, 2);
   }
 
  private:
@@ -87,6 +93,7 @@ class RenderRepaintBoundary final : public RenderBox {
     layerPainter.setRenderHints(hints);
     layerPainter.setTransform(toLayer);
     paintChildren(layerPainter);
+    layerDraws_ = 0;
     layerTransform_ = toLayer;
     layerCurrent_ = true;
   }
@@ -95,6 +102,8 @@ class RenderRepaintBoundary final : public RenderBox {
   // painted directly.
   static constexpr int kChangesBeforeDirect = 2;
   mutable QImage layer_;
+  mutable std::vector<QRect> layerInk_;  // the parts of layer_ that hold ink
+  mutable int layerDraws_{0};            // since layer_ was rasterized, up to 2
   mutable QTransform layerTransform_;
   mutable QRectF painted_;  // the area of the last paint
   mutable bool layerCurrent_{false};

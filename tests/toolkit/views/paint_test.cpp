@@ -343,3 +343,81 @@ TEST(BlurTest, BlurredStrokeSpreadsBeyondTheSharpStroke) {
 }
 
 }  // namespace
+
+namespace {
+
+// A layer-sized image with ink at a few places and nothing elsewhere.
+QImage sparseLayer(QSize size, const std::vector<QRect>& inked) {
+  QImage layer(size, QImage::Format_ARGB32_Premultiplied);
+  layer.fill(Qt::transparent);
+  QPainter p(&layer);
+  for (const QRect& r : inked) p.fillRect(r, QColor(30, 90, 200, 140));
+  return layer;
+}
+
+}  // namespace
+
+struct InkCase {
+  const char* name;
+  QSize size;
+  std::vector<QRect> inked;
+  QPainter::CompositionMode mode;
+};
+
+class InkedBandsTest : public testing::TestWithParam<InkCase> {};
+
+TEST_P(InkedBandsTest, DrawingOnlyTheInkedBandsLeavesTheSamePixels) {
+  const InkCase& c = GetParam();
+  const QImage layer = sparseLayer(c.size, c.inked);
+  const std::vector<QRect> bands = tk::inkedBands(layer);
+  // Every inked pixel lies in a band, no two bands overlap, none is taller
+  // than a draw band, and the bands leave out some of the empty space.
+  qint64 covered = 0;
+  for (std::size_t i = 0; i < bands.size(); ++i) {
+    EXPECT_TRUE(layer.rect().contains(bands[i]));
+    EXPECT_LE(bands[i].height(), 48);
+    covered += qint64(bands[i].width()) * bands[i].height();
+    for (std::size_t j = i + 1; j < bands.size(); ++j) EXPECT_FALSE(bands[i].intersects(bands[j]));
+  }
+  for (int y = 0; y < layer.height(); ++y)
+    for (int x = 0; x < layer.width(); ++x)
+      if (layer.pixel(x, y) != 0)
+        ASSERT_TRUE(std::any_of(bands.begin(), bands.end(), [&](const QRect& b) { return b.contains(x, y); }))
+            << x << "," << y;
+  if (c.inked.empty()) EXPECT_TRUE(bands.empty());
+  else EXPECT_LT(covered, qint64(c.size.width()) * c.size.height());
+  // Over a background with colour and holes, at a ratio of 2.
+  auto background = [] {
+    QImage image(300, 240, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.fillRect(QRect(0, 0, 300, 100), QColor(200, 180, 20));
+    p.fillRect(QRect(0, 140, 300, 100), QColor(10, 120, 60, 100));
+    p.end();
+    image.setDevicePixelRatio(2.0);
+    return image;
+  };
+  QImage whole = background(), inkedOnly = background();
+  for (auto [image, only] : {std::pair{&whole, false}, std::pair{&inkedOnly, true}}) {
+    QPainter p(image);
+    p.setCompositionMode(c.mode);
+    p.scale(1.3, 1.3);  // the draw ignores the painter's transform
+    if (only) tk::drawLayerImage(p, {7, 5}, layer, bands);
+    else tk::drawLayerImage(p, {7, 5}, layer);
+  }
+  EXPECT_EQ(whole, inkedOnly);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layers, InkedBandsTest,
+    testing::Values(
+        InkCase{"blank", {120, 90}, {}, QPainter::CompositionMode_SourceOver},
+        // A shape with a wide empty margin, like a box and its shadow's room.
+        InkCase{"shapeInAMargin", {178, 178}, {{40, 36, 100, 110}}, QPainter::CompositionMode_SourceOver},
+        // Two lines of text far apart on a card-wide layer, ragged edges.
+        InkCase{"twoLines", {290, 200}, {{3, 5, 201, 17}, {33, 151, 97, 9}}, QPainter::CompositionMode_SourceOver},
+        InkCase{"singlePixels", {97, 131}, {{0, 0, 1, 1}, {96, 130, 1, 1}, {50, 64, 1, 1}},
+                QPainter::CompositionMode_SourceOver},
+        // A transparent pixel clears what lies below here: all is drawn.
+        InkCase{"underSource", {178, 178}, {{40, 36, 100, 110}}, QPainter::CompositionMode_Source}),
+    [](const auto& info) { return std::string(info.param.name); });
