@@ -21,14 +21,9 @@ using ManagedObjects = QMap<QDBusObjectPath, Interfaces>;
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 
 // A property's value arrives wrapped once more than other arguments.
-QVariant unwrapped(const QVariant& value) {
-  if (value.metaType() == QMetaType::fromType<QDBusVariant>()) return value.value<QDBusVariant>().variant();
-  return value;
-}
-
 template <typename T>
 std::optional<T> exactly(const QVariant& value) {
-  const QVariant inner = unwrapped(value);
+  const QVariant inner = busUnwrapped(value);
   if (inner.metaType() != QMetaType::fromType<T>()) return std::nullopt;
   return inner.value<T>();
 }
@@ -37,7 +32,7 @@ std::optional<T> exactly(const QVariant& value) {
 // before it is read: reading a QDBusArgument of another shape is undefined.
 template <typename T>
 std::optional<T> container(const QVariant& value, const char* signature) {
-  const QVariant inner = unwrapped(value);
+  const QVariant inner = busUnwrapped(value);
   if (inner.metaType() == QMetaType::fromType<T>()) return inner.value<T>();
   if (inner.metaType() != QMetaType::fromType<QDBusArgument>()) return std::nullopt;
   const QDBusArgument argument = inner.value<QDBusArgument>();
@@ -126,6 +121,11 @@ std::optional<QVariantMap> allProperties(QDBusConnection connection, const QStri
   const QDBusMessage reply = callBlocking(connection, call, timeoutMs);
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
   return busPropertyMap(reply.arguments().front());
+}
+
+QVariant busUnwrapped(const QVariant& value) {
+  if (value.metaType() == QMetaType::fromType<QDBusVariant>()) return value.value<QDBusVariant>().variant();
+  return value;
 }
 
 std::optional<QString> busText(const QVariant& value) { return exactly<QString>(value); }

@@ -58,6 +58,8 @@ QDBusMessage callBlocking(QDBusConnection connection, const QDBusMessage& call, 
 std::optional<QVariantMap> allProperties(QDBusConnection connection, const QString& service, const QString& path,
                                          const QString& interface, int timeoutMs);
 
+// The value inside a variant, as properties come; any other value as it is.
+QVariant busUnwrapped(const QVariant& value);
 // Values as they come off the bus, each accepted only with the type the
 // service documents: a peer that sends another type has sent nothing.
 std::optional<QString> busText(const QVariant& value);

@@ -46,11 +46,14 @@
 
 #include "channels/now_playing_keys.h"
 #include "platform/support/session_bus.h"
+#include "platform/support/system_bus.h"
 #include "toolkit/views/image_cache.h"
 
 namespace {
 
 namespace keys = ui::now_playing;
+using platform::busPropertyMap;
+using platform::busUnwrapped;
 
 const QString kPlayerPrefix = QStringLiteral("org.mpris.MediaPlayer2.");
 const QString kObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
@@ -117,21 +120,6 @@ std::optional<double> number(const QVariant& value) {
     default:
       return std::nullopt;
   }
-}
-
-std::optional<QVariantMap> dictionary(const QVariant& value) {
-  if (value.metaType() == QMetaType::fromType<QVariantMap>()) return value.toMap();
-  if (value.metaType() != QMetaType::fromType<QDBusArgument>()) return std::nullopt;
-  const auto argument = value.value<QDBusArgument>();
-  if (argument.currentSignature() != QLatin1String("a{sv}")) return std::nullopt;
-  QVariantMap map;
-  argument >> map;
-  return map;
-}
-
-QVariant unwrapped(const QVariant& value) {
-  if (value.metaType() == QMetaType::fromType<QDBusVariant>()) return value.value<QDBusVariant>().variant();
-  return value;
 }
 
 // The artwork of a file:// address as base64 of its bytes, within the
@@ -309,7 +297,7 @@ class Stream final : public QObject {
     const auto found = playerOf(message.service());
     if (!found) return;
     const QList<QVariant> arguments = message.arguments();
-    const auto changed = dictionary(arguments.value(1));
+    const auto changed = busPropertyMap(arguments.value(1));
     if (!changed) return;
     apply(*found, arguments.value(0).toString(), *changed);
     // Properties that changed without their values: read them again.
@@ -367,7 +355,7 @@ class Stream final : public QObject {
     const QString owner = players_[name].owner;
     onReply(call, [this, name, owner, interface](const QDBusMessage& reply) {
       if (reply.type() != QDBusMessage::ReplyMessage || !isCurrent(name, owner)) return;
-      if (auto all = dictionary(reply.arguments().value(0))) apply(name, interface, *all);
+      if (auto all = busPropertyMap(reply.arguments().value(0))) apply(name, interface, *all);
     });
   }
 
@@ -382,13 +370,13 @@ class Stream final : public QObject {
     if (interface != kPlayerInterface) return;
     bool positionMoved = false;
     if (properties.contains(QStringLiteral("PlaybackStatus"))) {
-      const QString status = unwrapped(properties.value(QStringLiteral("PlaybackStatus"))).toString();
+      const QString status = busUnwrapped(properties.value(QStringLiteral("PlaybackStatus"))).toString();
       if (status == kPlaying && player.status != kPlaying) player.activeSince = ++activity_;
       positionMoved = positionMoved || status != player.status;
       player.status = status;
     }
     if (properties.contains(QStringLiteral("Metadata"))) {
-      player.metadata = dictionary(properties.value(QStringLiteral("Metadata"))).value_or(QVariantMap());
+      player.metadata = busPropertyMap(properties.value(QStringLiteral("Metadata"))).value_or(QVariantMap());
       positionMoved = true;
     }
     if (properties.contains(QStringLiteral("Rate"))) {
@@ -415,7 +403,7 @@ class Stream final : public QObject {
     onReply(call, [this, name, owner](const QDBusMessage& reply) {
       if (!isCurrent(name, owner)) return;
       const bool answered = reply.type() == QDBusMessage::ReplyMessage;
-      setPosition(players_[name], answered ? number(unwrapped(reply.arguments().value(0))) : std::nullopt);
+      setPosition(players_[name], answered ? number(busUnwrapped(reply.arguments().value(0))) : std::nullopt);
       scheduleEmit();
     });
   }
@@ -479,7 +467,7 @@ std::optional<QVariant> property(QDBusConnection& bus, const QString& service, c
   call << kPlayerInterface << name;
   const QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
   if (reply.type() != QDBusMessage::ReplyMessage) return std::nullopt;
-  return unwrapped(reply.arguments().value(0));
+  return busUnwrapped(reply.arguments().value(0));
 }
 
 // A playing player, else a paused one, else any.
@@ -506,7 +494,7 @@ bool callPlayer(QDBusConnection& bus, const QString& service, const QString& met
 }
 
 bool seekTo(QDBusConnection& bus, const QString& service, qint64 microseconds) {
-  const auto metadata = dictionary(property(bus, service, QStringLiteral("Metadata")).value_or(QVariant()));
+  const auto metadata = busPropertyMap(property(bus, service, QStringLiteral("Metadata")).value_or(QVariant()));
   const QVariant track = metadata ? metadata->value(QStringLiteral("mpris:trackid")) : QVariant();
   if (track.metaType() == QMetaType::fromType<QDBusObjectPath>())
     return callPlayer(bus, service, QStringLiteral("SetPosition"), {track, microseconds});
