@@ -11,6 +11,7 @@
 #include "toolkit/views/blur.h"
 #include "toolkit/views/icon.h"
 #include "toolkit/views/layout_views.h"
+#include "toolkit/views/listenable_builder.h"
 #include "toolkit/views/paint_views.h"
 #include "toolkit/views/path_metrics.h"
 #include "toolkit/views/repaint_boundary.h"
@@ -58,9 +59,8 @@ class GlowStroke final : public tk::CustomPainter {
   const GlowProgress& progress_;
 };
 
-// With `layers`, the content and the glow each sit in a repaint boundary, as
-// a view that moves on its own does.
-tk::ViewPtr card(const GlowProgress& progress, tk::Listenable& ticks, bool layers = false) {
+// The card's still face: texts, icons and a gradient disc on black.
+tk::ViewPtr cardFace() {
   const tk::TextStyle title{.size = 15, .weight = 600, .color = Qt::white};
   const tk::TextStyle body{.size = 13, .weight = 500, .color = tk::argb(0xB3FFFFFF)};
   auto row = make<tk::Row>(V{
@@ -79,8 +79,14 @@ tk::ViewPtr card(const GlowProgress& progress, tk::Listenable& ticks, bool layer
                                 tk::MainAxisAlignment::spaceEvenly);
   auto content = make<tk::Padding>(tk::EdgeInsets::symmetric(18, 14),
                                    make<tk::Column>(V{row, make<tk::Spacer>(), controls, make<tk::Text>("1:02", body)}));
+  return make<tk::ColoredBox>(Qt::black, content);
+}
+
+// With `layers`, the content and the glow each sit in a repaint boundary, as
+// a view that moves on its own does.
+tk::ViewPtr card(const GlowProgress& progress, tk::Listenable& ticks, bool layers = false) {
   tk::ViewPtr glow = make<tk::CustomPaint>(std::make_shared<GlowStroke>(progress), nullptr, QSizeF(), &ticks);
-  tk::ViewPtr face = make<tk::ColoredBox>(Qt::black, content);
+  tk::ViewPtr face = cardFace();
   if (layers) {
     face = make<tk::RepaintBoundary>(face);
     glow = make<tk::RepaintBoundary>(glow);
@@ -119,6 +125,44 @@ BENCHMARK(BM_PaintExpandedCard)->Unit(benchmark::kMicrosecond);
 
 void BM_PaintGlowFrameOverLayers(benchmark::State& state) { paintCardFrames(state, true); }
 BENCHMARK(BM_PaintGlowFrameOverLayers)->Unit(benchmark::kMicrosecond);
+
+// A figure that ticks in a layer of its own inside the card's layer, the
+// card under rounded corners, painted as a window repaints: only the
+// frame's damage, cleared and painted again.
+void BM_PaintTickInNestedLayers(benchmark::State& state) {
+  tk::ValueNotifier<int> seconds(62);
+  const tk::TextStyle body{.size = 13, .weight = 500, .color = tk::argb(0xB3FFFFFF)};
+  auto figure =
+      make<tk::RepaintBoundary>(make<tk::ListenableBuilder>(&seconds, [&](tk::BuildContext&, const tk::ViewPtr&) {
+        const int s = seconds.value();
+        return make<tk::Text>(QString("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QChar('0')), body);
+      }));
+  auto view = make<tk::ClipRRect>(
+      tk::BorderRadius::all(24),
+      make<tk::RepaintBoundary>(make<tk::Stack>(
+          V{cardFace(), make<tk::Positioned>(tk::Positioned::Edges{.right = 60, .bottom = 30}, figure)})));
+  tk::ViewTester tester;
+  tester.pumpView(view, kCardSize);
+  QImage image = deviceImage();
+  bench::paintRoot(tester.root(), image);
+  for (auto _ : state) {
+    seconds.setValue(seconds.value() + 1);
+    tester.root().drawFrame();
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    const QRectF damaged = tester.root().damagedRect();
+    const QRectF area = damaged.isEmpty() ? QRectF(QPointF(), kCardSize) : damaged;
+    painter.setClipRect(area);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(area, Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    tester.root().paint(painter);
+    painter.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+
+BENCHMARK(BM_PaintTickInNestedLayers)->Unit(benchmark::kMicrosecond);
 
 // The glow alone (the blurred stroke), moved on every frame.
 void BM_PaintGlow(benchmark::State& state) {

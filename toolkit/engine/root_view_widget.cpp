@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
@@ -41,12 +42,15 @@ void RootViewWidget::setRootView(std::shared_ptr<RootView> root) {
   }
 }
 
-void RootViewWidget::paintEvent(QPaintEvent*) {
+void RootViewWidget::paintEvent(QPaintEvent* event) {
   if (!root_) return;
   // The ratio changes without a resize when the window moves to another
   // screen; the root lays out again before it is painted at it.
   root_->setSize(QSizeF(size()), devicePixelRatioF());
   QPainter painter(this);
+  // Qt already keeps the paint to the damaged region; as the painter's own
+  // clip the boxes see it too and leave out what lies elsewhere.
+  painter.setClipRegion(event->region());
   root_->paint(painter);
   // A frame may have moved or changed the region under a still pointer.
   applyCursor();

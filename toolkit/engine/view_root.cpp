@@ -20,22 +20,6 @@ class RootHostView final : public SingleChildRenderObjectView {
   std::unique_ptr<RenderBox> createRenderBox() const override { return std::make_unique<RenderBox>(); }
 };
 
-// Unites the rectangles of the marked repaint boundaries under `box` in
-// `damage`, clearing their marks; returns false when a box outside every
-// boundary (the root) was marked, so all of the view must be repainted.
-bool collectDamage(RenderBox& box, const QTransform& toRoot, QRectF& damage) {
-  bool partial = true;
-  if (box.takeDamage()) {
-    if (box.isRepaintBoundary())
-      damage |= toRoot.mapRect(box.paintBounds());
-    else if (!box.parent())
-      partial = false;
-  }
-  for (RenderBox* child : box.children())
-    partial = collectDamage(*child, box.childTransform(*child) * toRoot, damage) && partial;
-  return partial;
-}
-
 void collectSemantics(const RenderBox& box, const QTransform& toRoot, std::vector<SemanticsNode>& out) {
   if (!box.describeSemantics(out, toRoot)) return;
   for (const RenderBox* child : box.children()) collectSemantics(*child, box.childTransform(*child) * toRoot, out);
@@ -138,11 +122,10 @@ bool ViewRoot::drawFrame() {
 bool ViewRoot::takeDamage() {
   RenderBox* box = renderRoot();
   if (!box) return false;
-  QRectF damage;
-  const bool partial = collectDamage(*box, QTransform(), damage);
-  if (partial && damage.isEmpty()) return false;
+  const std::optional<QRectF> damage = box->takeFrameDamage();
+  if (!damage) return false;
   // Antialiased edges reach into the next device pixel.
-  damaged_ = partial ? damage.adjusted(-1, -1, 1, 1) : QRectF();
+  damaged_ = damage->isEmpty() ? QRectF() : damage->adjusted(-1, -1, 1, 1);
   return true;
 }
 

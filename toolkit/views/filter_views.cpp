@@ -64,7 +64,9 @@ class RenderColorFiltered final : public RenderBox {
  public:
   ColorMatrix matrix;
   // The filter's layer is the box: what lies beyond it is cut.
-  QRectF paintBounds() const override { return matrix.isIdentity() ? RenderBox::paintBounds() : bounds(); }
+  QRectF computePaintBounds() const override {
+    return matrix.isIdentity() ? RenderBox::computePaintBounds() : bounds();
+  }
   void paint(QPainter& painter) const override {
     if (matrix.isIdentity()) {
       paintChildren(painter);
@@ -79,7 +81,7 @@ class RenderColorFiltered final : public RenderBox {
 class RenderGradientMask final : public RenderBox {
  public:
   Gradient gradient;
-  QRectF paintBounds() const override { return bounds(); }
+  QRectF computePaintBounds() const override { return bounds(); }
   void paint(QPainter& painter) const override {
     if (size().isEmpty()) return;
     paintLayer(

@@ -3,10 +3,12 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTextLayout>
 #include <QtDebug>
 #include <vector>
 
@@ -114,6 +116,47 @@ std::optional<char32_t> materialIconCodepoint(const QString& name) { return icon
 QString materialIconFamily() { return iconFontFamily(IconFont::material); }
 
 namespace {
+// An icon's glyph shaped once and placed as drawText() centres it in its
+// square: shaping it at every paint costs more than drawing it.
+struct CenteredGlyph {
+  QString text;
+  QFont font;
+  QSizeF box;
+  double dpi{0};
+  double ratio{0};
+  QList<QGlyphRun> runs;
+  QPointF topLeft;  // where the layout's top-left goes within the box
+  bool clipped{false};
+
+  bool matches(const QString& t, const QFont& f, QSizeF b, const QPaintDevice* device) const {
+    return t == text && f == font && b == box && dpi == (device ? device->logicalDpiY() : 0) &&
+           ratio == (device ? device->devicePixelRatioF() : 0);
+  }
+
+  CenteredGlyph(QString t, QFont f, QSizeF b, const QPaintDevice* device)
+      : text(std::move(t)), font(std::move(f)), box(b) {
+    dpi = device ? device->logicalDpiY() : 0;
+    ratio = device ? device->devicePixelRatioF() : 0;
+    // The painter sizes its font for its device; so does this layout.
+    const QFont deviceFont = device ? QFont(font, const_cast<QPaintDevice*>(device)) : font;
+    QTextLayout layout(text, deviceFont, const_cast<QPaintDevice*>(device));
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) line.setLineWidth(1e7);
+    layout.endLayout();
+    if (!line.isValid()) return;
+    runs = layout.glyphRuns();
+    // One line, centred as drawText(rect, Qt::AlignCenter) does: by its
+    // advance across and by its ascent and descent (no leading) down.
+    const double height = line.ascent() + line.descent();
+    topLeft = QPointF((box.width() - line.horizontalAdvance()) / 2, (box.height() - height) / 2);
+    // Ink whose line is larger than the square is cut at the square.
+    const QRectF inked((box.width() - line.naturalTextWidth()) / 2, (box.height() - height) / 2,
+                       line.naturalTextWidth(), height);
+    clipped = !QRectF(QPointF(0, 0), box).contains(inked);
+  }
+};
+
 class RenderIcon final : public RenderBox {
  public:
   IconFont font{IconFont::material};
@@ -129,16 +172,22 @@ class RenderIcon final : public RenderBox {
       return;
     }
     if (color.alpha() == 0) return;
-    TextStyle style{.family = family, .size = side, .color = color};
+    const QString text = glyphText(*code);
+    const QFont face = TextStyle{.family = family, .size = side, .color = color}.font();
+    if (!glyph_ || !glyph_->matches(text, face, size(), painter.device()))
+      glyph_.emplace(text, face, size(), painter.device());
     painter.save();
-    painter.setFont(style.font());
     painter.setPen(color);
-    painter.drawText(QRectF(QPointF(0, 0), size()), Qt::AlignCenter, glyphText(*code));
+    if (glyph_->clipped) painter.setClipRect(bounds(), Qt::IntersectClip);
+    for (const QGlyphRun& run : glyph_->runs) painter.drawGlyphRun(glyph_->topLeft, run);
     painter.restore();
   }
 
  protected:
   QSizeF performLayout(const BoxConstraints& c) override { return c.constrain({side, side}); }
+
+ private:
+  mutable std::optional<CenteredGlyph> glyph_;
 };
 }  // namespace
 

@@ -43,13 +43,72 @@ QPainterPath continuousRoundedRect(const QRectF& rect, double radius) {
   return BorderRadius::continuousAll(radius).toPath(rect);
 }
 
+namespace {
+// The radii as a rectangle's outline uses them, each clamped so that the
+// corners of a side fit within it, and how many radii of each edge a corner
+// takes.
+struct FittedCorners {
+  double tl, tr, br, bl;
+  double reach;
+};
+
+FittedCorners fitCorners(const BorderRadius& radius, const QRectF& rect) {
+  // A continuous corner takes 1.53 radii of each edge it meets.
+  const double reach = radius.continuous ? kContinuousReach : 1.0;
+  const double limit = std::min(rect.width(), rect.height()) / 2 / reach;
+  return {std::clamp(radius.topLeft, 0.0, limit), std::clamp(radius.topRight, 0.0, limit),
+          std::clamp(radius.bottomRight, 0.0, limit), std::clamp(radius.bottomLeft, 0.0, limit), reach};
+}
+}  // namespace
+
+std::array<QRectF, 4> BorderRadius::cornerAreas(const QRectF& rect) const {
+  const FittedCorners c = fitCorners(*this, rect);
+  const double tl = c.tl * c.reach, tr = c.tr * c.reach, br = c.br * c.reach, bl = c.bl * c.reach;
+  return {QRectF(rect.left(), rect.top(), tl, tl), QRectF(rect.right() - tr, rect.top(), tr, tr),
+          QRectF(rect.right() - br, rect.bottom() - br, br, br), QRectF(rect.left(), rect.bottom() - bl, bl, bl)};
+}
+
+namespace {
+// Where the painter's clip lets it paint, on whole device pixels; nothing
+// when it has no clip or draws under a rotation.
+std::optional<QRect> deviceClip(const QPainter& painter) {
+  if (!painter.hasClipping()) return std::nullopt;
+  const QTransform toDevice = painter.deviceTransform();
+  if (toDevice.type() > QTransform::TxScale) return std::nullopt;
+  return toDevice.mapRect(painter.clipBoundingRect()).toAlignedRect();
+}
+
+// Fills whole device pixels: each is covered whole, whatever the painter's
+// scale and fractions.
+void fillWholePixels(QPainter& painter, const QRect& pixels, const QColor& color) {
+  const QTransform world = painter.worldTransform();
+  painter.setWorldTransform(painter.deviceTransform().inverted() * world);
+  painter.fillRect(QRectF(pixels), color);
+  painter.setWorldTransform(world);
+}
+
+// Whether every pixel the painter may paint lies on whole device pixels of
+// `rect` shrunk by `inset` and clear of the corner areas of `radius`: there
+// the rounded rectangle covers each pixel whole, and a rectangle gives the
+// same pixels.
+bool clipClearOfCorners(const QPainter& painter, const QRectF& rect, const BorderRadius& radius, double inset = 0) {
+  const std::optional<QRect> clip = deviceClip(painter);
+  if (!clip) return false;
+  if (clip->isEmpty()) return true;
+  const QTransform toDevice = painter.deviceTransform();
+  const QRectF box = toDevice.mapRect(rect.adjusted(inset, inset, -inset, -inset));
+  const QRect whole(QPoint(int(std::ceil(box.left())), int(std::ceil(box.top()))),
+                    QPoint(int(std::floor(box.right())) - 1, int(std::floor(box.bottom())) - 1));
+  if (!whole.contains(*clip)) return false;
+  for (const QRectF& corner : radius.cornerAreas(rect))
+    if (!corner.isEmpty() && toDevice.mapRect(corner).toAlignedRect().intersects(*clip)) return false;
+  return true;
+}
+}  // namespace
+
 QPainterPath BorderRadius::toPath(const QRectF& rect) const {
   QPainterPath path;
-  // A continuous corner takes 1.53 radii of each edge it meets.
-  const double reach = continuous ? kContinuousReach : 1.0;
-  const double limit = std::min(rect.width(), rect.height()) / 2 / reach;
-  const double tl = std::clamp(topLeft, 0.0, limit), tr = std::clamp(topRight, 0.0, limit);
-  const double br = std::clamp(bottomRight, 0.0, limit), bl = std::clamp(bottomLeft, 0.0, limit);
+  const auto [tl, tr, br, bl, reach] = fitCorners(*this, rect);
   if (tl == 0 && tr == 0 && br == 0 && bl == 0) {
     path.addRect(rect);
     return path;
@@ -131,10 +190,15 @@ void BoxDecoration::paint(QPainter& painter, const QRectF& rect) const {
     // under a still box costs one image draw per frame.
     paintBlurredFill(painter, shape, shadow.color, shadow.sigma());
   }
-  const QPainterPath path = outline(rect);
-  if (color) painter.fillPath(path, *color);
-  if (gradient && !gradient->colors.empty()) painter.fillPath(path, gradient->brush(rect));
-  if (border && border->width > 0) {
+  // A repaint within the box, clear of its corners and its border, fills
+  // with its colour what the clip lets through: the whole outline need not
+  // be rasterized.
+  const bool clearOfCorners = shape == BoxShape::rectangle && clipClearOfCorners(painter, rect, borderRadius);
+  if (color && clearOfCorners) fillWholePixels(painter, *deviceClip(painter), *color);
+  else if (color) painter.fillPath(outline(rect), *color);
+  if (gradient && !gradient->colors.empty()) painter.fillPath(outline(rect), gradient->brush(rect));
+  if (border && border->width > 0 &&
+      !(clearOfCorners && clipClearOfCorners(painter, rect, borderRadius, border->width))) {
     // Stroked inside the edge, as the box's outline shrunk by half the width.
     const double half = border->width / 2;
     BoxDecoration inner = *this;
@@ -361,13 +425,15 @@ void CoverageMask::apply(QImage& layer) const {
 }
 
 template <typename Visit>
-void CoverageMask::forEachWithin(const QImage& target, QPoint at, Visit visit) const {
+void CoverageMask::forEachWithin(const QImage& target, QPoint at, const QRect& within, Visit visit) const {
+  // Both limits in the mask's own pixels.
+  const QRect limit = within & target.rect().translated(-at);
   for (const Run& run : runs_) {
+    if (run.y < limit.top() || run.y > limit.bottom()) continue;
     const int y = at.y() + run.y;
-    if (y < 0 || y >= target.height()) continue;
     const int x = at.x() + run.x;
-    const int first = std::max(0, -x);
-    const int end = std::min<int>(int(run.coverage.size()), target.width() - x);
+    const int first = std::max(0, limit.left() - run.x);
+    const int end = std::min<int>(int(run.coverage.size()), limit.right() + 1 - run.x);
     // The painter draws into the image's own pixels; writing there through
     // scanLine() would detach a shared image from under it.
     auto* line = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(target.constScanLine(y)));
@@ -375,15 +441,16 @@ void CoverageMask::forEachWithin(const QImage& target, QPoint at, Visit visit) c
   }
 }
 
-std::vector<std::uint32_t> CoverageMask::keep(const QImage& target, QPoint at) const {
+std::vector<std::uint32_t> CoverageMask::keep(const QImage& target, QPoint at, const QRect& within) const {
   std::vector<std::uint32_t> kept;
-  forEachWithin(target, at, [&](std::uint32_t px, std::uint8_t) { kept.push_back(px); });
+  forEachWithin(target, at, within, [&](std::uint32_t px, std::uint8_t) { kept.push_back(px); });
   return kept;
 }
 
-void CoverageMask::restore(QImage& target, QPoint at, const std::vector<std::uint32_t>& kept) const {
+void CoverageMask::restore(QImage& target, QPoint at, const std::vector<std::uint32_t>& kept,
+                           const QRect& within) const {
   std::size_t next = 0;
-  forEachWithin(target, at, [&](std::uint32_t& px, std::uint8_t coverage) {
+  forEachWithin(target, at, within, [&](std::uint32_t& px, std::uint8_t coverage) {
     if (next >= kept.size()) return;
     const std::uint32_t before = kept[next++];
     const std::uint32_t a = coverage, rest = 255 - a;
@@ -407,8 +474,8 @@ class RenderDecorated final : public RenderBox {
     decoration.paint(painter, bounds());
     paintChildren(painter);
   }
-  QRectF paintBounds() const override {
-    return decoration.paintBounds(bounds()) | RenderBox::paintBounds();
+  QRectF computePaintBounds() const override {
+    return decoration.paintBounds(bounds()) | RenderBox::computePaintBounds();
   }
 
  protected:
@@ -418,7 +485,7 @@ class RenderDecorated final : public RenderBox {
 class RenderClipRRect final : public RenderBox {
  public:
   BorderRadius radius;
-  QRectF paintBounds() const override { return bounds(); }
+  QRectF computePaintBounds() const override { return bounds(); }
   void paint(QPainter& painter) const override {
     if (size().isEmpty()) return;
     if (radius.isZero()) {
@@ -428,10 +495,16 @@ class RenderClipRRect final : public RenderBox {
       painter.restore();
       return;
     }
+    // Where the painter paints only pixels that the shape covers whole, the
+    // painter's own clip already gives every pixel the shape would.
+    if (clipClearOfCorners(painter, bounds(), radius)) {
+      paintChildren(painter);
+      return;
+    }
     // Qt's clip paths are not antialiased: the shape's coverage is applied
     // by hand, with a mask kept while the outline and its place on the
     // device stay.
-    const QPainterPath path = radius.toPath(bounds());
+    const QPainterPath& path = outline();
     if (paintInPlace(painter, path)) return;
     paintLayer(
         painter, bounds(), [this](QPainter& p) { paintChildren(p); }, {},
@@ -440,11 +513,25 @@ class RenderClipRRect final : public RenderBox {
         });
   }
   bool hitTest(HitTestResult& result, QPointF position) override {
-    if (!radius.toPath(bounds()).contains(position)) return false;
+    // Only the corners need the outline.
+    const auto corners = radius.cornerAreas(bounds());
+    const bool inCorner =
+        std::any_of(corners.begin(), corners.end(), [&](const QRectF& c) { return c.contains(position); });
+    if (inCorner ? !outline().contains(position) : !bounds().contains(position)) return false;
     return RenderBox::hitTest(result, position);
   }
 
  private:
+  // The outline, made again only for another size or radius.
+  const QPainterPath& outline() const {
+    if (pathSize_ != size() || !(pathRadius_ == radius)) {
+      path_ = radius.toPath(bounds());
+      pathSize_ = size();
+      pathRadius_ = radius;
+    }
+    return path_;
+  }
+
   const CoverageMask& cutMask(const QPainterPath& path, const QTransform& toLayer, QSize size) const {
     if (!mask_ || !mask_->matches(path, toLayer, size)) mask_.emplace(path, toLayer, size);
     return *mask_;
@@ -455,8 +542,10 @@ class RenderClipRRect final : public RenderBox {
   // device pixels, and only the pixels along the outline are mixed back
   // toward what lay there before: for source-over painting that gives what a
   // masked layer would, without clearing, filling and laying down a layer
-  // of the whole box every frame. A translucent painter or another
-  // composition mode needs the children as one layer, so it takes that way.
+  // of the whole box every frame. Outline pixels beyond the painter's clip
+  // are not painted, so they are left alone. A translucent painter or
+  // another composition mode needs the children as one layer, so it takes
+  // that way.
   bool paintInPlace(QPainter& painter, const QPainterPath& path) const {
     QPaintEngine* engine = painter.paintEngine();
     QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
@@ -475,7 +564,9 @@ class RenderClipRRect final : public RenderBox {
     if (!invertible) return true;
     const QTransform toLayer = toDevice * QTransform::fromTranslate(-deviceRect.x(), -deviceRect.y());
     const CoverageMask& mask = cutMask(path, toLayer, deviceRect.size());
-    const std::vector<std::uint32_t> kept = mask.keep(target, deviceRect.topLeft());
+    const QRect painted = deviceClip(painter).value_or(deviceRect) & deviceRect;
+    const QRect within = painted.translated(-deviceRect.topLeft());
+    const std::vector<std::uint32_t> kept = mask.keep(target, deviceRect.topLeft(), within);
     painter.save();
     const QTransform world = painter.worldTransform();
     painter.setWorldTransform(fromDevice * world);  // device pixels, for an exact clip
@@ -483,11 +574,14 @@ class RenderClipRRect final : public RenderBox {
     painter.setWorldTransform(world);
     paintChildren(painter);
     painter.restore();
-    mask.restore(target, deviceRect.topLeft(), kept);
+    mask.restore(target, deviceRect.topLeft(), kept, within);
     return true;
   }
 
   mutable std::optional<CoverageMask> mask_;
+  mutable QPainterPath path_;
+  mutable QSizeF pathSize_{-1, -1};
+  mutable BorderRadius pathRadius_;
 };
 
 class RenderTransform final : public RenderBox {

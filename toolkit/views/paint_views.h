@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QTransform>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,6 +34,10 @@ struct BorderRadius {
   // The outline of `rect` with these corners, each clamped so that the
   // corners of a side fit within it.
   QPainterPath toPath(const QRectF& rect) const;
+  // The squares at the corners of `rect` where the outline leaves its
+  // edges (top-left, top-right, bottom-right, bottom-left): outside them the
+  // shape covers all of `rect`.
+  std::array<QRectF, 4> cornerAreas(const QRectF& rect) const;
   // The same corners made smaller by `d` (for a stroke inside the edge).
   BorderRadius deflated(double d) const;
   bool operator==(const BorderRadius&) const = default;
@@ -264,9 +269,11 @@ class CoverageMask final {
   // premultiplied or RGB32) with the mask's top-left at `at`: `keep` takes the pixels
   // the shape does not fully cover before the paint, `restore` then mixes
   // each back by its coverage, so there the paint shows only as far as the
-  // shape covers it. Pixels beyond the target are left out.
-  std::vector<std::uint32_t> keep(const QImage& target, QPoint at) const;
-  void restore(QImage& target, QPoint at, const std::vector<std::uint32_t>& kept) const;
+  // shape covers it. Only pixels `within` (in the mask's pixels; the same
+  // for both calls) are taken: the rest, and pixels beyond the target, are
+  // left out.
+  std::vector<std::uint32_t> keep(const QImage& target, QPoint at, const QRect& within) const;
+  void restore(QImage& target, QPoint at, const std::vector<std::uint32_t>& kept, const QRect& within) const;
 
  private:
   struct Run {
@@ -274,9 +281,10 @@ class CoverageMask final {
     int x{0};
     std::vector<std::uint8_t> coverage;
   };
-  // Calls `visit(pixel, coverage)` for each run pixel that lies in `target`.
+  // Calls `visit(pixel, coverage)` for each run pixel that lies in `target`
+  // and `within`.
   template <typename Visit>
-  void forEachWithin(const QImage& target, QPoint at, Visit visit) const;
+  void forEachWithin(const QImage& target, QPoint at, const QRect& within, Visit visit) const;
   QPainterPath path_;
   QTransform toLayer_;
   QSize size_;

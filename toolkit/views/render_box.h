@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "toolkit/views/geometry.h"
@@ -168,18 +169,27 @@ class RenderBox {
   virtual bool isRepaintBoundary() const { return false; }
   // Something this box paints changed: marks the layer that holds it (the
   // nearest repaint boundary at or above it, else the root) for a repaint.
-  // Size and position changes mark themselves during layout.
+  // The layers around that one paint again only where it lies, once the
+  // frame's damage is taken. Size and position changes mark themselves
+  // during layout.
   void markNeedsPaint();
-  // Whether this box's layer was marked since the last call; clears the mark.
-  // Only repaint boundaries and the root are ever marked.
-  bool takeDamage();
+  // For the root, after layout: collects and clears the paint marks of the
+  // tree. Each repaint boundary that changed or moved adds the area it
+  // covers, before and after, to the layers around it, which then paint
+  // again only there. Returns nothing when nothing is to be repainted, an
+  // empty rectangle when all of the view is, else the area to repaint in
+  // this box's coordinates.
+  std::optional<QRectF> takeFrameDamage();
 
-  // Paints this box and its children; the painter's origin is this box's top-left.
+  // Paints this box and its children; the painter's origin is this box's
+  // top-left. Children whose paint bounds miss the painter's clip are left
+  // out.
   virtual void paint(QPainter& painter) const;
   // Where this box and its subtree may paint, in its own coordinates: its
   // bounds and its children's, and any ink a box draws beyond itself (a
-  // shadow). A box that clips its children returns what it keeps.
-  virtual QRectF paintBounds() const;
+  // shadow). A box that clips its children returns what it keeps. Kept until
+  // this box's layout, paint or children change.
+  QRectF paintBounds() const;
   // Maps a child's coordinates to this box's; the default moves by its offset.
   virtual QTransform childTransform(const RenderBox& child) const;
 
@@ -205,25 +215,64 @@ class RenderBox {
   virtual bool readsOtherBoxes() const { return false; }
   virtual bool hitTestChildren(HitTestResult& result, QPointF position);
   virtual bool hitTestSelf(QPointF position) const { return false; }
+  // What paintBounds() keeps: the default unites the bounds with the
+  // children's paint bounds.
+  virtual QRectF computePaintBounds() const;
   void paintChildren(QPainter& painter) const;
-  void paintChild(QPainter& painter, const RenderBox& child) const;
-  // For repaint boundaries: whether the layer is stale, and marking it fresh
-  // once painted.
+  void paintChild(QPainter& painter, const RenderBox& child, const QTransform& transform) const;
+  // For repaint boundaries, of their layer: whether what it holds changed
+  // since it was last painted whole; the parts, in this box's coordinates,
+  // to paint again because boundaries inside it changed or moved; and
+  // marking it current once painted.
   bool layerStale() const { return layerStale_; }
-  void markLayerFresh() const { layerStale_ = false; }
+  const QRectF& layerDirty() const { return layerDirty_; }
+  void markLayerFresh() const {
+    layerStale_ = false;
+    layerDirty_ = QRectF();
+  }
+  // Whether the layer changed in any way since the last call; clears the mark.
+  bool takeLayerChange() const { return std::exchange(layerChanged_, false); }
+  // Whether boxes below were marked since the frame's damage was last
+  // taken: layerDirty() does not know about them yet.
+  bool hasMarksBelow() const { return marksBelow_; }
+  // For repaint boundaries: the area, in this box's coordinates, that the
+  // last paint covered (what must be cleared when it changes or moves).
+  virtual QRectF lastPaintedArea() const { return {}; }
 
  private:
+  struct LayerLink;
   // Lays out again the marked children, each with its last constraints;
   // true when one of them changed its size.
   bool layoutMarkedChildren();
+  // Forgets the kept paint bounds of this box and of the boxes above that
+  // counted it.
+  void invalidatePaintBounds();
+  // Tells the boxes above that one below holds a paint mark.
+  void markAncestorsHoldMarks();
+  // Adds where this repaint boundary last painted, as it lies now, to the
+  // layers around it and to the root's damage: it is about to move.
+  void addLastPaintedToLayersAround();
+  void addLayerDirty(const QRectF& area) const;
+  void collectPaintMarks(std::vector<LayerLink>& around);
 
   BoxConstraints constraints_;
   QSizeF size_;
   QPointF offset_;
   std::vector<RenderBox*> children_;
   RenderBox* parent_{nullptr};
+  mutable QRectF paintBounds_;
+  mutable QRectF layerDirty_;
+  QRectF rootDamage_;  // the root's: what the next frame's damage covers
+  mutable bool paintBoundsKnown_{false};
   mutable bool layerStale_{true};
-  bool damaged_{true};
+  mutable bool layerChanged_{true};
+  // A layer (or the root) marked, and not yet collected into the frame's
+  // damage. A new root repaints whole as its view is set.
+  bool damaged_{false};
+  // A repaint boundary that moved or changed size, not yet collected.
+  bool moved_{false};
+  // Some box below is damaged or moved, not yet collected.
+  bool marksBelow_{false};
   bool needsLayout_{true};
   // Some box below is marked while this one is not.
   bool childNeedsLayout_{false};

@@ -25,7 +25,7 @@ class RenderScrollViewport final : public RenderBox {
   QTransform childTransform(const RenderBox& child) const override {
     return QTransform::fromTranslate(child.offset().x(), child.offset().y() - offset());
   }
-  QRectF paintBounds() const override { return bounds(); }
+  QRectF computePaintBounds() const override { return bounds(); }
   void paint(QPainter& painter) const override {
     painter.save();
     painter.setClipRect(bounds(), Qt::IntersectClip);

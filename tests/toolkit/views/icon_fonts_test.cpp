@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 #include "toolkit/testing/view_tester.h"
 #include "toolkit/views/icon.h"
+#include "toolkit/views/image_probes.h"
 #include "toolkit/views/layout_views.h"
+#include "toolkit/views/text.h"
 
 namespace tk {
 namespace {
@@ -56,6 +60,37 @@ TEST(IconFontsTest, TheSameNameDrawsEachFontsOwnGlyph) {
   EXPECT_GT(inkOf(paintIcon(IconFont::outline, "weather-sunny")), 100);
   // A name the chosen font lacks is not looked up in the other one.
   EXPECT_EQ(inkOf(paintIcon(IconFont::outline, "play_arrow")), 0);
+}
+
+// The glyph kept from paint to paint lands where drawText() centres it, at
+// any size, place and ratio, also after the size changed.
+TEST(IconFontsTest, AKeptGlyphPaintsAsDrawTextCentresIt) {
+  if (!bothFontsInstalled()) GTEST_SKIP() << "icon fonts not installed";
+  struct Case {
+    IconFont font;
+    QString name;
+  };
+  for (const Case& c : {Case{IconFont::material, "timer"}, Case{IconFont::outline, "weather-sunny"}}) {
+    for (const double ratio : {1.0, 2.0}) {
+      ViewTester tester;
+      for (const double side : {24.0, 17.5, 13.0, 20.25}) {
+        SCOPED_TRACE(testing::Message() << c.name.toStdString() << " at " << side << ", ratio " << ratio);
+        tester.pumpView(make<Align>(Alignment::topLeft(), make<Padding>(EdgeInsets::only(0.3, 0.7),
+                                                                        make<Icon>(c.font, c.name, side, Qt::black))),
+                        {40, 40});
+        const QImage kept = tester.paint(ratio);
+        QImage drawn = probes::blankLike(kept);
+        QPainter painter(&drawn);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        painter.setFont(TextStyle{.family = iconFontFamily(c.font), .size = side}.font());
+        const char32_t code = *iconCodepoint(c.font, c.name);
+        painter.drawText(QRectF(0.3, 0.7, side, side), Qt::AlignCenter, QString::fromUcs4(&code, 1));
+        painter.end();
+        EXPECT_EQ(kept, drawn);
+        EXPECT_EQ(tester.paint(ratio), drawn);
+      }
+    }
+  }
 }
 
 }  // namespace

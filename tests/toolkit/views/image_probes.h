@@ -35,4 +35,16 @@ inline int largestDifference(const QImage& a, const QImage& b) {
   return largest;
 }
 
+// A cleared image with the size, format, ratio and resolution of `like`
+// (an image ViewTester::paint() made): for drawing by hand what a view
+// should have painted.
+inline QImage blankLike(const QImage& like) {
+  QImage image(like.size(), like.format());
+  image.setDevicePixelRatio(like.devicePixelRatio());
+  image.setDotsPerMeterX(like.dotsPerMeterX());
+  image.setDotsPerMeterY(like.dotsPerMeterY());
+  image.fill(Qt::transparent);
+  return image;
+}
+
 }  // namespace tk::probes

@@ -9,6 +9,7 @@
 #include "toolkit/views/layout_views.h"
 #include "toolkit/views/paint_views.h"
 #include "toolkit/views/text.h"
+#include "toolkit/views/image_probes.h"
 
 namespace tk {
 namespace {
@@ -286,11 +287,7 @@ TEST(TextRepaintTest, KeptGlyphsPaintAsDrawTextDoes) {
       tester.pumpView(make<Align>(Alignment::topLeft(), make<Padding>(EdgeInsets::only(0.3, 0.7), make<Text>(text, style))),
                       {240, 40});
       const QImage kept = tester.paint(ratio);
-      QImage drawn(kept.size(), QImage::Format_ARGB32_Premultiplied);
-      drawn.setDevicePixelRatio(ratio);
-      drawn.setDotsPerMeterX(kept.dotsPerMeterX());
-      drawn.setDotsPerMeterY(kept.dotsPerMeterY());
-      drawn.fill(Qt::transparent);
+      QImage drawn = probes::blankLike(kept);
       QPainter painter(&drawn);
       painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
       painter.setFont(style.font());
@@ -312,7 +309,7 @@ TEST(TextRepaintTest, TickingTabularDigitsPaintAndMeasureAsFreshOnes) {
                                                        MainAxisSize::min));
   };
   ViewTester kept;
-  for (const QString& text : {"00:12.97", "00:13.03", "00:19.99", "00:20.00", "9:59", "10:00", "10:0a", "10:00"}) {
+  for (const QString text : {"00:12.97", "00:13.03", "00:19.99", "00:20.00", "9:59", "10:00", "10:0a", "10:00"}) {
     SCOPED_TRACE(text.toStdString());
     kept.pumpView(view(text), {200, 40});
     ViewTester fresh;

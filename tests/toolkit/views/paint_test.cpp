@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
 
 #include "toolkit/views/blur.h"
 #include "toolkit/foundation/change_notifier.h"
@@ -162,6 +164,87 @@ INSTANTIATE_TEST_SUITE_P(
                     CutCase{"overhangPastTheImage", 2, {-10, 40}, QColor(200, 200, 30), true},
                     CutCase{"overhangAtOne", 1, {20, 10}, QColor(0, 0, 0), true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A window repaints only its damage: within that clip a rounded clip or a
+// rounded box must give the pixels of a whole paint, and leave the rest as
+// it was, whether the clip lies clear of the corners, over one, over the
+// border, or across a straight edge at a fraction of a pixel.
+TEST(RoundedShapeDamageTest, PaintingWithinADamagedRectGivesThePixelsOfAWholePaint) {
+  const QSizeF canvasSize(100, 70);
+  const QRectF place(10.25, 7.75, 60, 40);
+  struct ShapeCase {
+    const char* name;
+    std::function<tk::ViewPtr()> view;
+  };
+  const std::vector<ShapeCase> shapes{
+      {"clip",
+       [] {
+         return make<tk::ClipRRect>(tk::BorderRadius::all(14), make<tk::CustomPaint>(std::make_shared<Overhang>()));
+       }},
+      {"continuous clip",
+       [] {
+         return make<tk::ClipRRect>(tk::BorderRadius::continuousAll(12),
+                                    make<tk::CustomPaint>(std::make_shared<Overhang>()));
+       }},
+      {"box with a border",
+       [] {
+         return make<tk::DecoratedBox>(tk::BoxDecoration{.color = QColor(30, 200, 90, 170),
+                                                         .border = tk::Border{QColor(250, 250, 250, 200), 3},
+                                                         .borderRadius = tk::BorderRadius::all(14)});
+       }},
+      {"opaque continuous box",
+       [] {
+         return make<tk::DecoratedBox>(
+             tk::BoxDecoration{.color = QColor(20, 20, 20), .borderRadius = tk::BorderRadius::continuousAll(10)});
+       }},
+  };
+  struct ClipCase {
+    const char* name;
+    QRect pixels;  // at ratio 2
+  };
+  const std::vector<ClipCase> clips{{"clear of the corners", QRect(60, 40, 40, 30)},
+                                    {"over a corner", QRect(16, 10, 24, 20)},
+                                    {"across the top edge", QRect(70, 10, 20, 12)},
+                                    {"over the left border", QRect(22, 46, 8, 16)},
+                                    {"along the left edge", QRect(20, 46, 6, 16)},
+                                    {"beyond the box", QRect(160, 100, 20, 20)},
+                                    {"everything", QRect(0, 0, 200, 140)}};
+  for (const ShapeCase& shape : shapes) {
+    for (const double ratio : {2.0, 1.5}) {
+      tk::ViewTester tester;
+      tester.pumpView(make<tk::Stack>(V{std::make_shared<tk::Positioned>(
+                          tk::Positioned::Edges{.left = place.x(), .top = place.y(), .width = place.width(),
+                                                .height = place.height()},
+                          shape.view())}),
+                      canvasSize);
+      auto canvas = [&] {
+        QImage image((canvasSize * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(QColor(200, 30, 30));
+        return image;
+      };
+      auto paintWithin = [&](const std::optional<QRect>& pixels) {
+        QImage image = canvas();
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        if (pixels) painter.setClipRect(QRectF(QPointF(pixels->topLeft()) / ratio, QSizeF(pixels->size()) / ratio));
+        tester.root().paint(painter);
+        return image;
+      };
+      const QImage whole = paintWithin(std::nullopt);
+      for (const ClipCase& c : clips) {
+        SCOPED_TRACE(testing::Message() << shape.name << ", " << c.name << ", ratio " << ratio);
+        const double scale = ratio / 2;
+        const QRect pixels = QRectF(QPointF(c.pixels.topLeft()) * scale, QSizeF(c.pixels.size()) * scale).toRect();
+        QImage expected = canvas();
+        for (int y = pixels.top(); y <= std::min(pixels.bottom(), expected.height() - 1); ++y)
+          for (int x = pixels.left(); x <= std::min(pixels.right(), expected.width() - 1); ++x)
+            expected.setPixel(x, y, whole.pixel(x, y));
+        EXPECT_EQ(paintWithin(pixels), expected);
+      }
+    }
+  }
+}
 
 TEST(PaintTest, TextIsDrawnWhereItIsLaidOut) {
   tk::ViewTester tester;
@@ -381,11 +464,15 @@ TEST_P(InkedBandsTest, DrawingOnlyTheInkedBandsLeavesTheSamePixels) {
   }
   for (int y = 0; y < layer.height(); ++y)
     for (int x = 0; x < layer.width(); ++x)
-      if (layer.pixel(x, y) != 0)
+      if (layer.pixel(x, y) != 0) {
         ASSERT_TRUE(std::any_of(bands.begin(), bands.end(), [&](const QRect& b) { return b.contains(x, y); }))
             << x << "," << y;
-  if (c.inked.empty()) EXPECT_TRUE(bands.empty());
-  else EXPECT_LT(covered, qint64(c.size.width()) * c.size.height());
+      }
+  if (c.inked.empty()) {
+    EXPECT_TRUE(bands.empty());
+  } else {
+    EXPECT_LT(covered, qint64(c.size.width()) * c.size.height());
+  }
   // Over a background with colour and holes, at a ratio of 2.
   auto background = [] {
     QImage image(300, 240, QImage::Format_ARGB32_Premultiplied);
