@@ -116,8 +116,11 @@ void BM_ShellFrameNowPlayingTick(benchmark::State& state) {
   ShellFrames frames;
   tk::MotionSettings::setReduceMotion(!moving);
   tk::ViewTester& tester = frames.tester();
-  frames.media().nowPlaying.send(
-      ui::testing::playerEvent("com.example.Tunes", true, 12, tester.scheduler().now(), "Northbound"));
+  const auto play = [&frames, &tester] {
+    frames.media().nowPlaying.send(
+        ui::testing::playerEvent("com.example.Tunes", true, 12, tester.scheduler().now(), "Northbound"));
+  };
+  play();
   tester.pump(100ms);
   frames.shell().lifecycle().handleTap();
   tester.setSize(kCard);
@@ -128,10 +131,28 @@ void BM_ShellFrameNowPlayingTick(benchmark::State& state) {
   QImage image = frameImage(kCard);
   const tk::Duration step = moving ? tk::FrameScheduler::kFrameInterval : tk::Duration(1s);
   frames.frame(step, image);
+  // Each still frame plays a second on: the player tells its position anew
+  // every 50 minutes, outside the timing, so the elapsed time keeps its
+  // minutes-and-seconds form however many frames a run takes (past an hour
+  // it would be a longer text that no longer fits).
+  constexpr int kFramesPerReport = 3000;
+  int played = 0;
+  std::uint64_t reportFrames = 0;
   const std::uint64_t framesBefore = tk::FrameScheduler::instance().frameCount();
-  for (auto _ : state) frames.frame(step, image);
+  for (auto _ : state) {
+    frames.frame(step, image);
+    if (moving || ++played < kFramesPerReport) continue;
+    state.PauseTiming();
+    const std::uint64_t before = tk::FrameScheduler::instance().frameCount();
+    play();
+    frames.frame(step, image);
+    reportFrames += tk::FrameScheduler::instance().frameCount() - before;
+    played = 0;
+    state.ResumeTiming();
+  }
   state.counters["frames"] = benchmark::Counter(
-      static_cast<double>(tk::FrameScheduler::instance().frameCount() - framesBefore), benchmark::Counter::kAvgIterations);
+      static_cast<double>(tk::FrameScheduler::instance().frameCount() - framesBefore - reportFrames),
+      benchmark::Counter::kAvgIterations);
   state.counters["open"] = tester.hasSemanticsLabel("Pause") ? 1 : 0;
   state.SetLabel(moving ? "moving" : "still");
 }

@@ -13,14 +13,21 @@
 namespace ui {
 namespace {
 
-// A centred row of the collapsed face, 12 points in from each side, spoken as
-// one label.
-tk::ViewPtr collapsedRow(std::vector<tk::ViewPtr> children, QString label, bool liveRegion) {
+// A centred row of the collapsed face, 12 points in from each side.
+tk::ViewPtr centredRow(std::vector<tk::ViewPtr> children) {
   tk::ViewPtr row = tk::make<tk::Row>(std::move(children), tk::MainAxisAlignment::center,
                                       tk::CrossAxisAlignment::center, tk::MainAxisSize::min);
+  return tk::make<tk::Padding>(tk::EdgeInsets::symmetric(12, 0), tk::make<tk::Center>(row));
+}
+
+// A face spoken as one label.
+tk::ViewPtr spokenAs(tk::ViewPtr face, QString label, bool liveRegion) {
   return tk::make<tk::Semantics>(
-      tk::make<tk::Padding>(tk::EdgeInsets::symmetric(12, 0), tk::make<tk::Center>(row)),
-      tk::Semantics::Props{.label = std::move(label), .liveRegion = liveRegion, .excludeSemantics = true});
+      std::move(face), tk::Semantics::Props{.label = std::move(label), .liveRegion = liveRegion, .excludeSemantics = true});
+}
+
+tk::ViewPtr collapsedRow(std::vector<tk::ViewPtr> children, QString label, bool liveRegion) {
+  return spokenAs(centredRow(std::move(children)), std::move(label), liveRegion);
 }
 
 tk::ViewPtr gap(double width) { return tk::make<tk::SizedBox>(width, std::nullopt); }
@@ -28,11 +35,18 @@ tk::ViewPtr gap(double width) { return tk::make<tk::SizedBox>(width, std::nullop
 tk::ViewPtr collapsedStopwatch(const ClockAwarenessSnapshot& snapshot) {
   // 1. Without a stopwatch the face is empty.
   if (!snapshot.stopwatch) return tk::SizedBox::shrink();
-  return stopwatchTicker(*snapshot.stopwatch, [](tk::Duration elapsed) {
-    const QString time = QString::fromStdString(formatStopwatchDuration(elapsed));
-    return collapsedRow({stopwatchGlyph(18), gap(8), tk::make<tk::Text>("Stopwatch", clockTextStyle(15), 1), gap(8),
-                         tk::make<tk::Text>(time, clockTextStyle(15, 400, true), 1)},
-                        "Stopwatch, " + time + " elapsed.", false);
+  return stopwatchTicker(*snapshot.stopwatch, [](tk::ValueListenable<tk::Duration>& elapsed) {
+    const auto time = [](tk::Duration e) { return QString::fromStdString(formatStopwatchDuration(e)); };
+    auto digits = tickingDigits(followElapsed(elapsed, [time](tk::Duration e) -> tk::ViewPtr {
+      return tk::make<tk::Text>(time(e), clockTextStyle(15, 400, true), 1);
+    }));
+    // A tick builds the digits and the spoken label; the row between them
+    // stays as it is.
+    tk::ViewPtr row = centredRow({stopwatchGlyph(18), gap(8), tk::make<tk::Text>("Stopwatch", clockTextStyle(15), 1),
+                                  gap(8), std::move(digits)});
+    return followElapsed(elapsed, [row, time](tk::Duration e) {
+      return spokenAs(row, "Stopwatch, " + time(e) + " elapsed.", false);
+    });
   });
 }
 
@@ -73,8 +87,10 @@ tk::ViewPtr expandedFace(const ClockAwarenessSnapshot& snapshot, ClockAwarenessV
   // 2. The stopwatch card.
   if (!snapshot.stopwatch) return tk::SizedBox::shrink();
   const ClockRunningStopwatch stopwatch = *snapshot.stopwatch;
-  return stopwatchTicker(stopwatch, [stopwatch](tk::Duration elapsed) -> tk::ViewPtr {
-    return tk::make<StopwatchExpanded>(stopwatch, elapsed);
+  return stopwatchTicker(stopwatch, [stopwatch](tk::ValueListenable<tk::Duration>& elapsed) {
+    return followElapsed(elapsed, [stopwatch](tk::Duration e) -> tk::ViewPtr {
+      return tk::make<StopwatchExpanded>(stopwatch, e);
+    });
   });
 }
 

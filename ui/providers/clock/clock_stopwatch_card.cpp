@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "toolkit/views/layout_views.h"
+#include "toolkit/views/listenable_builder.h"
 #include "toolkit/views/paint_views.h"
 #include "toolkit/views/repaint_boundary.h"
 #include "toolkit/views/scale_down_box.h"
@@ -48,37 +49,49 @@ tk::ViewPtr lapTable(const std::vector<LapRow>& rows) {
       tk::EdgeInsets::only(8, 0, 4, 2),
       lapRowLayout(tk::Text::singleLine("Lap", caption), tk::Text::singleLine("Split", caption, tk::TextAlign::right),
                    tk::Text::singleLine("Total", caption, tk::TextAlign::right)))};
-  // Newest first: the running lap on top.
+  // Newest first: the running lap on top, the only row that ticks.
   for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
     const QColor color = rankColor(row->rank);
-    lines.push_back(tk::make<tk::Padding>(
+    tk::ViewPtr line = tk::make<tk::Padding>(
         tk::EdgeInsets::only(8, 1, 4, 1),
         lapRowLayout(tk::Text::singleLine(QString::number(row->number), clockTextStyle(11, 400, false, color)),
                      tk::Text::singleLine(stopwatchText(row->lapTime), clockTextStyle(11, 400, true, color),
                                           tk::TextAlign::right),
                      tk::Text::singleLine(stopwatchText(row->cumulative), clockTextStyle(11, 400, true, color),
-                                          tk::TextAlign::right))));
+                                          tk::TextAlign::right)));
+    lines.push_back(row == rows.rbegin() ? tickingDigits(std::move(line)) : std::move(line));
   }
   return tk::make<tk::Column>(std::move(lines), tk::MainAxisAlignment::center, tk::CrossAxisAlignment::stretch);
 }
 
-tk::ViewPtr stopwatchTimeColumn(tk::Duration elapsed) {
-  return tk::make<tk::Column>(
-      std::vector<tk::ViewPtr>{
-          tk::make<StagedIcon>(stopwatchGlyph(18)),
-          tk::make<tk::SizedBox>(std::nullopt, 3.0),
-          tk::make<StagedText>(
-              tk::make<tk::Text>("Stopwatch", clockTextStyle(11, 600), 1, false, tk::TextAlign::center)),
-          tk::make<tk::SizedBox>(std::nullopt, 4.0),
-          tk::make<StagedText>(tk::make<tk::ScaleDownBox>(
-              tk::make<tk::Text>(stopwatchText(elapsed), clockTextStyle(17, 300, true), 1))),
-      },
-      tk::MainAxisAlignment::center, tk::CrossAxisAlignment::center);
+// The glyph and the caption above the time, made once per card.
+std::vector<tk::ViewPtr> stopwatchCaption() {
+  return {tk::make<StagedIcon>(stopwatchGlyph(18)), tk::make<tk::SizedBox>(std::nullopt, 3.0),
+          tk::make<StagedText>(tk::make<tk::Text>("Stopwatch", clockTextStyle(11, 600), 1, false, tk::TextAlign::center)),
+          tk::make<tk::SizedBox>(std::nullopt, 4.0)};
+}
+
+tk::ViewPtr stopwatchTimeColumn(std::vector<tk::ViewPtr> caption, tk::Duration elapsed) {
+  caption.push_back(tk::make<StagedText>(tickingDigits(
+      tk::make<tk::ScaleDownBox>(tk::make<tk::Text>(stopwatchText(elapsed), clockTextStyle(17, 300, true), 1)))));
+  return tk::make<tk::Column>(std::move(caption), tk::MainAxisAlignment::center, tk::CrossAxisAlignment::center);
 }
 
 class StopwatchExpandedState final : public tk::State<StopwatchExpanded> {
  public:
-  void initState() override { feedback_ = std::make_unique<ClockCommandFeedback>([this] { setState(); }); }
+  void initState() override {
+    feedback_ = std::make_unique<ClockCommandFeedback>([this] { setState(); });
+    // The parts that do not tick are made once: each tick hands the same
+    // views back, and they are neither built nor painted again.
+    caption_ = stopwatchCaption();
+    divider_ = tk::make<tk::ColoredBox>(kClockTranslucentWhite, tk::make<tk::SizedBox>(std::nullopt, 1.0));
+    // Neither button touches the shell.
+    buttons_ = clockButtonRow(
+        tk::make<StopwatchActionButton>("Lap", kClockTranslucentWhite,
+                                        [this] { feedback_->watch(ClockAwarenessControl::lap()); }),
+        tk::make<StopwatchActionButton>("Stop", kStopOrange,
+                                        [this] { feedback_->watch(ClockAwarenessControl::stop()); }));
+  }
   void dispose() override { feedback_.reset(); }
 
   tk::ViewPtr build(tk::BuildContext&) override {
@@ -86,24 +99,19 @@ class StopwatchExpandedState final : public tk::State<StopwatchExpanded> {
     const std::vector<LapRow> rows = buildLapRows(view().stopwatch.laps, view().elapsed);
     // 2. The time at 30 %, the laps at 70 %.
     tk::ViewPtr top = tk::make<tk::Row>(std::vector<tk::ViewPtr>{
-        tk::make<tk::Expanded>(stopwatchTimeColumn(view().elapsed), 30),
+        tk::make<tk::Expanded>(stopwatchTimeColumn(caption_, view().elapsed), 30),
         tk::make<tk::Expanded>(tk::make<StagedText>(lapTable(rows)), 70),
     });
-    // 3. and 4. The divider and the buttons; neither touches the shell.
-    tk::ViewPtr buttons = clockButtonRow(
-        tk::make<StopwatchActionButton>("Lap", kClockTranslucentWhite,
-                                        [this] { feedback_->watch(ClockAwarenessControl::lap()); }),
-        tk::make<StopwatchActionButton>("Stop", kStopOrange,
-                                        [this] { feedback_->watch(ClockAwarenessControl::stop()); }));
     std::vector<tk::ViewPtr> layers = {tk::make<tk::Padding>(
         tk::EdgeInsets::only(16, 10, 16, 8),
         tk::make<tk::Column>(
             std::vector<tk::ViewPtr>{
                 tk::make<tk::Expanded>(top),
+                // 3. and 4. The divider and the buttons, made once.
                 tk::make<tk::SizedBox>(std::nullopt, 6.0),
-                tk::make<tk::ColoredBox>(kClockTranslucentWhite, tk::make<tk::SizedBox>(std::nullopt, 1.0)),
+                divider_,
                 tk::make<tk::SizedBox>(std::nullopt, 6.0),
-                buttons,
+                buttons_,
             },
             tk::MainAxisAlignment::start, tk::CrossAxisAlignment::stretch))};
     // 5.
@@ -120,7 +128,40 @@ class StopwatchExpandedState final : public tk::State<StopwatchExpanded> {
 
  private:
   std::unique_ptr<ClockCommandFeedback> feedback_;
+  std::vector<tk::ViewPtr> caption_;
+  tk::ViewPtr divider_;
+  tk::ViewPtr buttons_;
 };
+
+class StopwatchTicker final : public tk::StatefulView {
+ public:
+  StopwatchTicker(ClockRunningStopwatch stopwatch, StopwatchFaceBuilder builder)
+      : stopwatch(std::move(stopwatch)), builder(std::move(builder)) {}
+  std::unique_ptr<tk::StateBase> createState() const override;
+
+  ClockRunningStopwatch stopwatch;
+  StopwatchFaceBuilder builder;
+};
+
+class StopwatchTickerState final : public tk::State<StopwatchTicker> {
+ public:
+  void initState() override {
+    sync();
+    tick_ = tk::Timer::periodic(kStopwatchTick, [this] { sync(); });
+  }
+  // Another stopwatch (a lap, a new snapshot) shows at once, in a new face.
+  void didUpdateView(const StopwatchTicker&) override { sync(); }
+  void dispose() override { tick_.cancel(); }
+  tk::ViewPtr build(tk::BuildContext&) override { return view().builder ? view().builder(elapsed_) : nullptr; }
+
+ private:
+  void sync() { elapsed_.setValue(view().stopwatch.currentElapsed()); }
+
+  tk::ValueNotifier<tk::Duration> elapsed_;
+  tk::Timer tick_;
+};
+
+std::unique_ptr<tk::StateBase> StopwatchTicker::createState() const { return std::make_unique<StopwatchTickerState>(); }
 
 }  // namespace
 
@@ -159,13 +200,18 @@ std::unique_ptr<tk::StateBase> StopwatchExpanded::createState() const {
   return std::make_unique<StopwatchExpandedState>();
 }
 
-tk::ViewPtr stopwatchTicker(const ClockRunningStopwatch& stopwatch,
-                            std::function<tk::ViewPtr(tk::Duration elapsed)> builder) {
-  // It moves on its own: a tick repaints only its own layer.
-  return tk::make<tk::RepaintBoundary>(
-      tk::make<PeriodicRebuild>(kStopwatchTick, [stopwatch, builder = std::move(builder)](tk::BuildContext&) {
-        return builder(stopwatch.currentElapsed());
-      }));
+tk::ViewPtr stopwatchTicker(const ClockRunningStopwatch& stopwatch, StopwatchFaceBuilder builder) {
+  return tk::make<StopwatchTicker>(stopwatch, std::move(builder));
 }
+
+tk::ViewPtr followElapsed(tk::ValueListenable<tk::Duration>& elapsed,
+                          std::function<tk::ViewPtr(tk::Duration elapsed)> builder) {
+  return tk::make<tk::ValueListenableBuilder<tk::Duration>>(
+      &elapsed, [builder = std::move(builder)](tk::BuildContext&, const tk::Duration& time, const tk::ViewPtr&) {
+        return builder(time);
+      });
+}
+
+tk::ViewPtr tickingDigits(tk::ViewPtr digits) { return tk::make<tk::RepaintBoundary>(std::move(digits)); }
 
 }  // namespace ui

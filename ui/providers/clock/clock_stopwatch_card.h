@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "toolkit/foundation/change_notifier.h"
 #include "toolkit/views/view.h"
 #include "ui/providers/clock/clock_awareness_provider.h"
 
@@ -39,9 +40,19 @@ class StopwatchExpanded final : public tk::StatefulView {
   tk::Duration elapsed;
 };
 
-// The stopwatch's own ticking: rebuilds `builder` with the elapsed time every
-// 30 ms, as hundredths show.
-tk::ViewPtr stopwatchTicker(const ClockRunningStopwatch& stopwatch,
-                            std::function<tk::ViewPtr(tk::Duration elapsed)> builder);
+// The stopwatch's own ticking: every 30 ms, as hundredths show, `elapsed`
+// takes the stopwatch's time. `builder` makes the face once per stopwatch it
+// is given, not at each tick: the parts that show the time follow `elapsed`
+// (`followElapsed`), so a tick builds only them.
+using StopwatchFaceBuilder = std::function<tk::ViewPtr(tk::ValueListenable<tk::Duration>& elapsed)>;
+tk::ViewPtr stopwatchTicker(const ClockRunningStopwatch& stopwatch, StopwatchFaceBuilder builder);
+
+// A part of a stopwatch face built anew with each elapsed time.
+tk::ViewPtr followElapsed(tk::ValueListenable<tk::Duration>& elapsed,
+                          std::function<tk::ViewPtr(tk::Duration elapsed)> builder);
+
+// What changes at each tick (the digits), in a layer of its own: a tick
+// repaints them and leaves the glyph, the label and the pill around them.
+tk::ViewPtr tickingDigits(tk::ViewPtr digits);
 
 }  // namespace ui

@@ -105,31 +105,6 @@ tk::ViewPtr weatherCard(const std::optional<WeatherSnapshot>& weather, double wi
 
 // ---- battery and alarm ----
 
-class LevelBarPainter final : public tk::CustomPainter {
- public:
-  LevelBarPainter(double level, QColor color) : level_(level), color_(color) {}
-  void paint(QPainter& painter, QSizeF size) const override {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(whiteAt(0.12));
-    painter.drawRoundedRect(QRectF(QPointF(0, 0), size), 2, 2);
-    if (level_ > 0) {
-      painter.setBrush(color_);
-      painter.drawRoundedRect(QRectF(0, 0, size.width() * level_, size.height()), 2, 2);
-    }
-    painter.restore();
-  }
-  bool shouldRepaint(const tk::CustomPainter& old) const override {
-    const auto& o = static_cast<const LevelBarPainter&>(old);
-    return o.level_ != level_ || o.color_ != color_;
-  }
-
- private:
-  double level_;
-  QColor color_;
-};
-
 // The level as a 4 pt bar: the first level at once, later ones over 250 ms,
 // with the charging badge riding on the bar's end.
 tk::ViewPtr levelBar(double level, QColor color, bool charging) {
@@ -138,7 +113,7 @@ tk::ViewPtr levelBar(double level, QColor color, bool charging) {
       [color, charging](tk::BuildContext&, const double& shown, const tk::ViewPtr&) -> tk::ViewPtr {
         return tk::make<tk::LayoutBuilder>([=](tk::BuildContext&, const tk::BoxConstraints& constraints) -> tk::ViewPtr {
           const double barWidth = constraints.maxWidth;
-          std::vector<tk::ViewPtr> layers{tk::make<tk::CustomPaint>(std::make_shared<LevelBarPainter>(shown, color),
+          std::vector<tk::ViewPtr> layers{tk::make<tk::CustomPaint>(std::make_shared<dashboard_parts::TrackBarPainter>(shown, color),
                                                                     nullptr, QSizeF(barWidth, 4))};
           if (charging) {
             const double x = std::clamp(shown * barWidth - 6, 0.0, std::max(0.0, barWidth - 12));

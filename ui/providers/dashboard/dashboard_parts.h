@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPainter>
 #include <QString>
 #include <algorithm>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "toolkit/views/layout_views.h"
+#include "toolkit/views/paint_views.h"
 #include "toolkit/views/view.h"
 
 // Small building blocks shared by the dashboard's rows, cards and tiles.
@@ -63,5 +65,34 @@ inline tk::ViewPtr placedAt(const QRectF& rect, tk::ViewPtr child) {
       tk::Positioned::Edges{.left = rect.left(), .top = rect.top(), .width = rect.width(), .height = rect.height()},
       std::move(child));
 }
+
+// A bar with round ends: a faint white track and, over it, the filled
+// fraction in `color`.
+class TrackBarPainter final : public tk::CustomPainter {
+ public:
+  TrackBarPainter(double fraction, QColor color) : fraction_(fraction), color_(color) {}
+  void paint(QPainter& painter, QSizeF size) const override {
+    const double r = size.height() / 2;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(whiteAt(0.12));
+    painter.drawRoundedRect(QRectF(QPointF(0, 0), size), r, r);
+    const double filled = std::clamp(fraction_, 0.0, 1.0) * size.width();
+    if (filled > 0) {
+      painter.setBrush(color_);
+      painter.drawRoundedRect(QRectF(0, 0, filled, size.height()), r, r);
+    }
+    painter.restore();
+  }
+  bool shouldRepaint(const tk::CustomPainter& old) const override {
+    const auto& o = static_cast<const TrackBarPainter&>(old);
+    return o.fraction_ != fraction_ || o.color_ != color_;
+  }
+
+ private:
+  double fraction_;
+  QColor color_;
+};
 
 }  // namespace ui::dashboard_parts

@@ -117,6 +117,12 @@ class ClockCardTest : public ::testing::Test {
     tester_.tap(found.front());
     settle();
   }
+  std::vector<tk::Element*> textElements(const QString& text) const {
+    return tester_.findAll([&text](const tk::Element& e) {
+      const auto* view = dynamic_cast<const tk::Text*>(e.view().get());
+      return view && view->text == text;
+    });
+  }
   const tk::Text* textView(const QString& text) const {
     auto found = tester_.findAll([&text](const tk::Element& e) {
       const auto* view = dynamic_cast<const tk::Text*>(e.view().get());
@@ -204,6 +210,40 @@ TEST_F(ClockCardTest, TheStopwatchTicksInBothFaces) {
     EXPECT_TRUE(tester_.hasText("00:05.33")) << expanded;
   }
   EXPECT_TRUE(tester_.hasSemanticsLabel("Stopwatch, 00:05.33 elapsed, lap 1, split 00:05.33."));
+}
+
+TEST_F(ClockCardTest, AStopwatchTickBuildsAndRepaintsItsDigitsAndNotTheGlyphNorTheStillTexts) {
+  struct Face {
+    bool expanded;
+    std::vector<QString> still;  // texts besides the glyph
+  };
+  // The expanded face ticks in two places (the time and the running lap),
+  // and the frame's damage is one rectangle around both.
+  for (const Face& face : {Face{false, {"Stopwatch"}}, Face{true, {"Stop"}}}) {
+    SCOPED_TRACE(face.expanded);
+    show(stopwatch({seconds(3)}, milliseconds(5'000)), face.expanded, ClockAwarenessView::stopwatch);
+    tester_.pump(milliseconds(30));
+    std::vector<const tk::Element*> stillElements{tester_.findOfType<tk::Icon>()};
+    for (const QString& text : face.still) {
+      for (const tk::Element* e : textElements(text)) stillElements.push_back(e);
+    }
+    ASSERT_EQ(stillElements.size(), 2u);
+    std::vector<QRectF> still;
+    std::vector<tk::ViewPtr> stillViews;
+    for (const tk::Element* e : stillElements) {
+      still.push_back(tester_.rectOf(e));
+      stillViews.push_back(e->view());
+    }
+    tester_.pump(milliseconds(30));
+    for (std::size_t i = 0; i < stillElements.size(); ++i)
+      EXPECT_EQ(stillElements[i]->view(), stillViews[i]) << "built again: " << i;
+    const std::vector<tk::Element*> digits = textElements("00:05.06");
+    ASSERT_FALSE(digits.empty());
+    const QRectF damaged = tester_.root().damagedRect();
+    EXPECT_FALSE(damaged.isEmpty()) << "a part of the face, not all of it";
+    EXPECT_TRUE(damaged.intersects(tester_.rectOf(digits.front())));
+    for (const QRectF& rect : still) EXPECT_FALSE(damaged.intersects(rect)) << rect.left() << " " << rect.top();
+  }
 }
 
 TEST_F(ClockCardTest, TheLapTableColoursItsMarksAndShowsALateEventAsZero) {

@@ -114,40 +114,13 @@ tk::ViewPtr cancelButton(double size, std::function<void()> onTap) {
                                tk::make<tk::Icon>("close", size >= 30 ? 16 : 14, Qt::white));
 }
 
-class BarPainter final : public tk::CustomPainter {
- public:
-  BarPainter(double fraction, QColor color) : fraction_(fraction), color_(color) {}
-  void paint(QPainter& painter, QSizeF size) const override {
-    const double r = size.height() / 2;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(Qt::white, 0.12));
-    painter.drawRoundedRect(QRectF(QPointF(0, 0), size), r, r);
-    const double filled = std::clamp(fraction_, 0.0, 1.0) * size.width();
-    if (filled > 0) {
-      painter.setBrush(color_);
-      painter.drawRoundedRect(QRectF(0, 0, filled, size.height()), r, r);
-    }
-    painter.restore();
-  }
-  bool shouldRepaint(const tk::CustomPainter& old) const override {
-    const auto& o = static_cast<const BarPainter&>(old);
-    return o.fraction_ != fraction_ || o.color_ != color_;
-  }
-
- private:
-  double fraction_;
-  QColor color_;
-};
-
 tk::ViewPtr bar(double fraction, double thickness, QColor color) {
   return tk::make<tk::TweenAnimationBuilder<double>>(
       std::clamp(fraction, 0.0, 1.0), tk::milliseconds(250),
       [thickness, color](tk::BuildContext&, const double& shown, const tk::ViewPtr&) -> tk::ViewPtr {
         return tk::make<tk::SizedBox>(
             std::nullopt, thickness,
-            tk::make<tk::CustomPaint>(std::make_shared<BarPainter>(shown, color), tk::SizedBox::expand()));
+            tk::make<tk::CustomPaint>(std::make_shared<dashboard_parts::TrackBarPainter>(shown, color), tk::SizedBox::expand()));
       },
       tk::Curves::easeOutCubic);
 }

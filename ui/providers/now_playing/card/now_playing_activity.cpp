@@ -16,6 +16,7 @@
 #include "toolkit/views/image_view.h"
 #include "toolkit/views/input_views.h"
 #include "toolkit/views/layout_views.h"
+#include "toolkit/views/listenable_builder.h"
 #include "toolkit/views/paint_views.h"
 #include "toolkit/views/repaint_boundary.h"
 #include "toolkit/views/semantics.h"
@@ -89,7 +90,9 @@ class NowPlayingCardViewState final : public tk::State<NowPlayingCard> {
   void initState() override {
     model_ = std::make_unique<NowPlayingCardState>(inputsOf(view()));
     listener_ = model_->addListener([this] {
-      if (!updating_) setState();
+      // A tick moves only the position, which the times and the track follow
+      // on their own (`ticking`).
+      if (!updating_ && model_->revision() != shownRevision_) setState();
     });
   }
 
@@ -106,6 +109,7 @@ class NowPlayingCardViewState final : public tk::State<NowPlayingCard> {
   }
 
   tk::ViewPtr build(tk::BuildContext&) override {
+    shownRevision_ = model_->revision();
     const double t = clamp01(view().t);
     const QSizeF size = NowPlayingCard::sizeAt(t);
     const bool reduced = tk::MotionSettings::reduceMotion();
@@ -155,6 +159,13 @@ class NowPlayingCardViewState final : public tk::State<NowPlayingCard> {
       }
     }
     return artworkImage_;
+  }
+
+  // A part that shows the position: rebuilt at each tick of the clock, in a
+  // layer of its own so that the tick repaints it alone.
+  tk::ViewPtr ticking(std::function<tk::ViewPtr()> part) {
+    return tk::make<tk::RepaintBoundary>(tk::make<tk::ListenableBuilder>(
+        model_.get(), [part = std::move(part)](tk::BuildContext&, const tk::ViewPtr&) { return part(); }));
   }
 
   // Reveals a control on the window a..b of t: faded in and lifted 4 px into
@@ -235,12 +246,15 @@ class NowPlayingCardViewState final : public tk::State<NowPlayingCard> {
       const tk::Duration duration = *s.duration();
       const tk::Duration position = m.position();
       const tk::TextStyle timeStyle{.size = 11, .weight = 500, .color = white(0.6), .tabularFigures = true};
-      layers.push_back(place("elapsed", 16, 76, 36, std::nullopt,
-                             rev(tk::make<tk::Text>(QString::fromStdString(formatDuration(position)), timeStyle, 1),
-                                 t, 0.4, 0.75)));
-      auto track = tk::make<ScrubTrack>(
-          *progress, paused, [this](std::optional<double> f) { model_->scrubChanged(f); },
-          [this](double f) { model_->scrubCommitted(f); });
+      auto elapsed = ticking([this, timeStyle] {
+        return tk::make<tk::Text>(QString::fromStdString(formatDuration(model_->position())), timeStyle, 1);
+      });
+      layers.push_back(place("elapsed", 16, 76, 36, std::nullopt, rev(elapsed, t, 0.4, 0.75)));
+      auto track = ticking([this, paused] {
+        return tk::make<ScrubTrack>(
+            model_->progress().value_or(0.0), paused, [this](std::optional<double> f) { model_->scrubChanged(f); },
+            [this](double f) { model_->scrubCommitted(f); });
+      });
       layers.push_back(place("scrub", 56, 73, 248, 18, rev(track, t, 0.4, 0.75)));
       layers.push_back(place("total", 308, 76, 36, std::nullopt,
                              rev(tk::make<tk::Text>(QString::fromStdString(formatDuration(duration)), timeStyle, 1,
@@ -306,6 +320,7 @@ class NowPlayingCardViewState final : public tk::State<NowPlayingCard> {
   std::unique_ptr<NowPlayingCardState> model_;
   tk::ListenerId listener_{0};
   bool updating_{false};
+  std::uint64_t shownRevision_{0};
   std::shared_ptr<const tk::Bytes> artworkBytes_;
   std::shared_ptr<const QImage> artworkImage_;
 };

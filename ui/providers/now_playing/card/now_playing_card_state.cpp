@@ -68,7 +68,7 @@ void NowPlayingCardState::update(Inputs inputs) {
       pendingSeek_.reset();
     }
   }
-  notifyListeners();
+  changed();
 }
 
 bool NowPlayingCardState::hasDuration() const {
@@ -108,27 +108,27 @@ void NowPlayingCardState::seek(tk::Duration target) {
   (void)NowPlayingProvider::seek(target);
   touch();
   pendingSeek_ = target;
-  notifyListeners();
+  changed();
   seekHoldTimer_ = tk::Timer::singleShot(
       kSeekHold,
       [this] {
         if (!alive()) return;
         pendingSeek_.reset();
-        notifyListeners();
+        changed();
       },
       scheduler_);
 }
 
 void NowPlayingCardState::scrubChanged(std::optional<double> fraction) {
   scrubFraction_ = fraction;
-  notifyListeners();
+  changed();
 }
 
 void NowPlayingCardState::scrubCommitted(double fraction) {
   scrubFraction_.reset();
   const auto duration = inputs_.snapshot.duration();
   if (!duration) {
-    notifyListeners();
+    changed();
     return;
   }
   seek(fractionOf(*duration, fraction));
@@ -136,7 +136,7 @@ void NowPlayingCardState::scrubCommitted(double fraction) {
 
 void NowPlayingCardState::cycleSpeed() {
   speedIndex_ = (speedIndex_ + 1) % static_cast<int>(kSpeeds.size());
-  notifyListeners();
+  changed();
   (void)NowPlayingProvider::setSpeed(speed());
   touch();
 }
@@ -153,7 +153,7 @@ void NowPlayingCardState::openPicker() {
     devices_ = list.ok() ? list.value() : std::vector<AudioOutputDevice>{};
     pickerOpen_ = true;
     switchState_ = OutputSwitchState::idle;
-    notifyListeners();
+    changed();
     armIdle();
   });
 }
@@ -169,7 +169,7 @@ void NowPlayingCardState::select(const AudioOutputDevice& device) {
   switchTarget_ = device;
   switchState_ = OutputSwitchState::connecting;
   const std::uint64_t generation = ++selectGeneration_;
-  notifyListeners();
+  changed();
   AudioOutputControl::select(device.id).then([this, weak = life_.handle(), generation](const tk::Result<bool>& answer) {
     // Only the latest select's answer counts, and only while the picker was
     // not reset since.
@@ -189,7 +189,7 @@ void NowPlayingCardState::retry() {
 void NowPlayingCardState::closePicker() {
   if (!alive()) return;
   resetPicker();
-  notifyListeners();
+  changed();
 }
 
 void NowPlayingCardState::startTickerIfPlaying() {
@@ -204,13 +204,13 @@ void NowPlayingCardState::startTickerIfPlaying() {
 void NowPlayingCardState::fail() {
   if (!alive() || switchState_ != OutputSwitchState::connecting) return;
   switchState_ = OutputSwitchState::failed;
-  notifyListeners();
+  changed();
   failedTimer_ = tk::Timer::singleShot(
       kFailedShown,
       [this] {
         if (!alive() || switchState_ != OutputSwitchState::failed) return;
         switchState_ = OutputSwitchState::idle;
-        notifyListeners();
+        changed();
       },
       scheduler_);
 }
@@ -228,6 +228,11 @@ void NowPlayingCardState::resetPicker() {
   switchState_ = OutputSwitchState::idle;
   switchTarget_.reset();
   ++selectGeneration_;
+}
+
+void NowPlayingCardState::changed() {
+  ++revision_;
+  notifyListeners();
 }
 
 void NowPlayingCardState::touch() {

@@ -22,6 +22,9 @@ enum class OutputSwitchState { idle, connecting, failed };
 // in from, and the output picker with its switch, confirmation and time-outs.
 // It notifies its listeners wherever the card is to be drawn again; views
 // only read it. Every action also calls `onTouch`. Loop-thread only; not copyable.
+// The clock's tick moves only the position: `revision()` counts every other
+// notification, so the parts of the card that show no position can tell a
+// tick from a change and stay as they are.
 class NowPlayingCardState final : public tk::ChangeNotifier {
  public:
   static constexpr tk::Duration kTick = tk::seconds(1);
@@ -55,6 +58,8 @@ class NowPlayingCardState final : public tk::ChangeNotifier {
 
   const Inputs& inputs() const { return inputs_; }
   bool isTicking() const { return ticker_.isActive(); }
+  // Advanced by every notification but the tick's.
+  std::uint64_t revision() const { return revision_; }
   bool pickerOpen() const { return pickerOpen_; }
   const std::vector<AudioOutputDevice>& devices() const { return devices_; }
   OutputSwitchState switchState() const { return switchState_; }
@@ -92,6 +97,8 @@ class NowPlayingCardState final : public tk::ChangeNotifier {
   void armIdle();
   void resetPicker();
   void touch();
+  // Notifies a change other than the tick.
+  void changed();
   bool alive() const { return !disposed_; }
 
   Inputs inputs_;
@@ -115,6 +122,7 @@ class NowPlayingCardState final : public tk::ChangeNotifier {
   int swapDirection_{0};
   int skipDirection_{0};
   std::optional<tk::WallTime> skipAt_;
+  std::uint64_t revision_{0};
   bool disposed_{false};
   tk::LifeGuard life_;
 };

@@ -80,6 +80,18 @@ class MarqueeTextState final : public tk::State<MarqueeText> {
  private:
   tk::ViewPtr buildFor(const tk::BoxConstraints& constraints) {
     const MarqueeText& v = view();
+    // The same line in the same width is the view already shown: a rebuild
+    // of the card around it neither measures the text nor builds it again.
+    const Shape shape{v.text, v.style, constraints.maxWidth, tk::MotionSettings::reduceMotion()};
+    if (!built_ || shape != builtShape_) {
+      built_ = buildLine(constraints);
+      builtShape_ = shape;
+    }
+    return built_;
+  }
+
+  tk::ViewPtr buildLine(const tk::BoxConstraints& constraints) {
+    const MarqueeText& v = view();
     const QSizeF line = tk::measureText(v.text, v.style);
     const double width = constraints.maxWidth;
     overflow_ = constraints.hasBoundedWidth() ? line.width() - width : 0.0;
@@ -116,10 +128,21 @@ class MarqueeTextState final : public tk::State<MarqueeText> {
     if (scroll_->value() > 0.0) (void)scroll_->animateBack(0.0, MarqueeText::kLeave);
   }
 
+  // What the built line depends on.
+  struct Shape {
+    QString text;
+    tk::TextStyle style;
+    double width{0.0};
+    bool reduced{false};
+    bool operator==(const Shape&) const = default;
+  };
+
   tk::AnimationControllerPtr scroll_;
   tk::Timer dwellTimer_;
   tk::Timer returnTimer_;
   double overflow_{0.0};
+  tk::ViewPtr built_;
+  Shape builtShape_;
 };
 
 // ---- MorphIndicator ----

@@ -99,7 +99,9 @@ TEST_F(MediaTileTest, ProgressLineShowsTheShareComputedAtBuild) {
     const QImage image = tester_.paint(2.0);
     const double filledX = rect.left() + rect.width() * *c.filledUpTo;
     EXPECT_GT(tk::ViewTester::colorAt(image, {filledX - 2, rect.center().y()}).lightness(), 90);
-    if (*c.filledUpTo < 1) EXPECT_LT(tk::ViewTester::colorAt(image, {filledX + 4, rect.center().y()}).lightness(), 60);
+    if (*c.filledUpTo < 1) {
+      EXPECT_LT(tk::ViewTester::colorAt(image, {filledX + 4, rect.center().y()}).lightness(), 60);
+    }
   }
 }
 

@@ -211,6 +211,26 @@ TEST_F(NowPlayingCardStateTest, TicksOnlyWhilePlaying) {
   EXPECT_EQ(notifications_, paused + 3);
 }
 
+TEST_F(NowPlayingCardStateTest, EveryChangeButTheTickMovesTheRevision) {
+  auto& card = makeCard(snapshot("A", true, 0));
+  std::uint64_t last = card.revision();
+  scheduler_.advance(2s);
+  EXPECT_EQ(notifications_, 2);
+  EXPECT_EQ(card.revision(), last) << "two ticks";
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"update", [&] { card.update(inputs(snapshot("B", true, 0))); }},
+      {"scrub", [&] { card.scrubChanged(0.5); }},
+      {"commit", [&] { card.scrubCommitted(0.5); }},
+      {"speed", [&] { card.cycleSpeed(); }},
+      {"seek held until", [&] { scheduler_.advance(NowPlayingCardState::kSeekHold); }},
+  };
+  for (const auto& [what, change] : changes) {
+    change();
+    EXPECT_GT(card.revision(), last) << what;
+    last = card.revision();
+  }
+}
+
 TEST_F(NowPlayingCardStateTest, ThePickersStates) {
   using Step = std::function<void()>;
   auto nothing = [] {};

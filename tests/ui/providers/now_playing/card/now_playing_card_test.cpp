@@ -151,6 +151,23 @@ TEST_F(NowPlayingCardTest, ArtworkTitleAndIndicatorFollowTheLayoutTable) {
   EXPECT_DOUBLE_EQ(rectOfType(typeid(SlideSwap), 1, 1.0).top(), 22.5);
 }
 
+TEST_F(NowPlayingCardTest, ASecondOfPlayRebuildsAndRepaintsOnlyTheTimesAndTheTrack) {
+  tk::MotionSettings::setReduceMotion(true);  // the bars stand still
+  show(snapshot(), 1.0);
+  ASSERT_TRUE(textElement("00:30"));
+  const tk::Element* title = tester_.findOfType<TitleLink>();
+  ASSERT_TRUE(title);
+  const tk::ViewPtr titleView = title->view();
+  tester_.pump(1s);
+  tester_.pump(20ms);
+  EXPECT_TRUE(textElement("00:31"));
+  EXPECT_EQ(title->view(), titleView) << "the rest of the card was not built again";
+  // The elapsed time at 76 and the track at 73 to 91: nothing above or below.
+  const QRectF damaged = tester_.root().damagedRect();
+  EXPECT_FALSE(damaged.isEmpty()) << "a part of the card, not all of it";
+  EXPECT_TRUE(QRectF(0, 70, 360, 24).contains(damaged)) << damaged.top() << " " << damaged.bottom();
+}
+
 TEST_F(NowPlayingCardTest, ThePillShowsOnlyArtworkTitleAndIndicatorAndTakesNoTaps) {
   show(snapshot(), 0.0);
   // Every inked pixel at ratio 2 lies on one of the three.

@@ -26,10 +26,10 @@ class MarqueeTest : public ::testing::Test {
  protected:
   ~MarqueeTest() override { tk::MotionSettings::reset(); }
 
-  void mount(double overflow) {
-    const double width = tk::measureText(kLine, kStyle).width() - overflow;
+  void mount(double overflow) { mountIn(tk::measureText(kLine, kStyle).width() - overflow, kLine, kStyle); }
+  void mountIn(double width, const QString& line, const tk::TextStyle& style) {
     tester_.pumpView(tk::make<tk::Align>(tk::Alignment::topLeft(),
-                                         tk::make<tk::SizedBox>(width, 20.0, tk::make<MarqueeText>(kLine, kStyle))),
+                                         tk::make<tk::SizedBox>(width, 20.0, tk::make<MarqueeText>(line, style))),
                      {400, 40});
   }
   // How far the line is scrolled to the left.
@@ -65,6 +65,31 @@ TEST_F(MarqueeTest, ALineThatFitsOrOverflowsByHalfAPixelNeverScrolls) {
     EXPECT_EQ(offset(), 0.0);
     EXPECT_FALSE(tester_.hasScheduledFrame());
     EXPECT_FALSE(fadeEnds()) << "no fade";
+  }
+}
+
+TEST_F(MarqueeTest, ANewWidthTextOrStyleIsFittedAgain) {
+  const double roomy = tk::measureText(kLine, kStyle).width() + 20.0;
+  const tk::TextStyle larger{.size = 18, .color = Qt::white};
+  struct Step {
+    const char* what;
+    double width;
+    QString line;
+    tk::TextStyle style;
+    bool fades;
+  };
+  const Step steps[] = {
+      {"fits", roomy, kLine, kStyle, false},
+      {"the same again", roomy, kLine, kStyle, false},
+      {"narrower", roomy - 84.0, kLine, kStyle, true},
+      {"roomy again", roomy, kLine, kStyle, false},
+      {"a longer line", roomy, kLine + " and then some", kStyle, true},
+      {"a larger style", roomy, kLine, larger, true},
+      {"as at first", roomy, kLine, kStyle, false},
+  };
+  for (const Step& step : steps) {
+    mountIn(step.width, step.line, step.style);
+    EXPECT_EQ(fadeEnds().has_value(), step.fades) << step.what;
   }
 }
 
