@@ -7,8 +7,7 @@
 #include <QEvent>
 
 #include "bench/startup/process_cpu.h"
-#include "macos/Runner/panel/DesktopPlatform.h"
-#include "macos/Runner/panel/MainInterface.h"
+#include "macos/Runner/panel/Program.h"
 #include "toolkit/engine/engine.h"
 #include "toolkit/engine/view_root.h"
 
@@ -38,8 +37,6 @@ int main(int argc, char** argv) {
   FirstPillFrame watcher;
   app.installEventFilter(&watcher);
 
-  runner::DesktopPlatform desktop(app);
-  runner::MainInterface interface(desktop.services());
-  interface.load();
+  runner::Program program(app);
   return QApplication::exec();
 }

@@ -8,16 +8,96 @@
 #include <pulse/volume.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "platform/processes/logger.h"
 
 namespace platform {
+
+namespace {
+
+// libpulse is opened when the first connection is made, not with the
+// program: the panel's first frame needs no sound server, and the library
+// brings a dozen codec libraries of its own along.
+#define MAROVELL_PULSE_FUNCTIONS(X) \
+  X(pa_context_connect) \
+  X(pa_context_disconnect) \
+  X(pa_context_get_server_info) \
+  X(pa_context_get_sink_info_by_index) \
+  X(pa_context_get_sink_info_list) \
+  X(pa_context_get_sink_input_info) \
+  X(pa_context_get_sink_input_info_list) \
+  X(pa_context_get_source_info_by_index) \
+  X(pa_context_get_source_info_list) \
+  X(pa_context_get_source_output_info) \
+  X(pa_context_get_source_output_info_list) \
+  X(pa_context_get_state) \
+  X(pa_context_new) \
+  X(pa_context_set_default_sink) \
+  X(pa_context_set_sink_mute_by_index) \
+  X(pa_context_set_sink_volume_by_index) \
+  X(pa_context_set_state_callback) \
+  X(pa_context_set_subscribe_callback) \
+  X(pa_context_subscribe) \
+  X(pa_context_unref) \
+  X(pa_cvolume_scale) \
+  X(pa_operation_get_state) \
+  X(pa_operation_unref) \
+  X(pa_proplist_gets) \
+  X(pa_threaded_mainloop_free) \
+  X(pa_threaded_mainloop_get_api) \
+  X(pa_threaded_mainloop_lock) \
+  X(pa_threaded_mainloop_new) \
+  X(pa_threaded_mainloop_signal) \
+  X(pa_threaded_mainloop_start) \
+  X(pa_threaded_mainloop_stop) \
+  X(pa_threaded_mainloop_unlock) \
+  X(pa_threaded_mainloop_wait)
+
+struct PulseFunctions {
+#define MAROVELL_PULSE_POINTER(name) decltype(&::name) name{nullptr};
+  MAROVELL_PULSE_FUNCTIONS(MAROVELL_PULSE_POINTER)
+#undef MAROVELL_PULSE_POINTER
+};
+
+constexpr const char* kPulseLibrary = "libpulse.so.0";
+
+// Opens the library once per process and keeps it; nullptr, with the reason
+// in `error`, when it is missing or lacks a function.
+const PulseFunctions* loadPulse(std::string& error) {
+  static const std::pair<std::optional<PulseFunctions>, std::string> loaded = [] {
+    void* library = ::dlopen(kPulseLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!library) return std::pair{std::optional<PulseFunctions>(), std::string(::dlerror())};
+    PulseFunctions functions;
+    bool complete = true;
+#define MAROVELL_PULSE_LOOKUP(name) \
+  complete = complete && (functions.name = reinterpret_cast<decltype(functions.name)>(::dlsym(library, #name)));
+    MAROVELL_PULSE_FUNCTIONS(MAROVELL_PULSE_LOOKUP)
+#undef MAROVELL_PULSE_LOOKUP
+    if (!complete) return std::pair{std::optional<PulseFunctions>(), std::string(kPulseLibrary) + " is incomplete"};
+    return std::pair{std::optional<PulseFunctions>(functions), std::string()};
+  }();
+  error = loaded.second;
+  return loaded.first ? &*loaded.first : nullptr;
+}
+
+// Only code that runs once a main loop exists calls it, and a main loop is
+// made only once the library has been opened.
+const PulseFunctions& pulse() {
+  std::string error;
+  return *loadPulse(error);
+}
+
+}  // namespace
 
 // What the server thread's callbacks hold: enough to post to the loop, and
 // the connection they belong to, so that news of an old connection is
@@ -70,11 +150,11 @@ constexpr auto kSubscriptions = static_cast<pa_subscription_mask_t>(
 PulseLink& linkOf(void* userdata) { return *static_cast<PulseLink*>(userdata); }
 
 void release(pa_operation* operation) {
-  if (operation) pa_operation_unref(operation);
+  if (operation) pulse().pa_operation_unref(operation);
 }
 
 const char* propertyOf(const pa_proplist* properties, const char* key) {
-  const char* value = properties ? pa_proplist_gets(properties, key) : nullptr;
+  const char* value = properties ? pulse().pa_proplist_gets(properties, key) : nullptr;
   return value ? value : "";
 }
 
@@ -166,22 +246,22 @@ void onEvent(pa_context* context, pa_subscription_event_type_t type, std::uint32
   switch (type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) {
     case PA_SUBSCRIPTION_EVENT_SINK:
       if (removed) forget(&PulseServerState::sinks);
-      else release(pa_context_get_sink_info_by_index(context, index, onSink, userdata));
+      else release(pulse().pa_context_get_sink_info_by_index(context, index, onSink, userdata));
       break;
     case PA_SUBSCRIPTION_EVENT_SOURCE:
       if (removed) forget(&PulseServerState::sources);
-      else release(pa_context_get_source_info_by_index(context, index, onSource, userdata));
+      else release(pulse().pa_context_get_source_info_by_index(context, index, onSource, userdata));
       break;
     case PA_SUBSCRIPTION_EVENT_SINK_INPUT:
       if (removed) forget(&PulseServerState::sinkInputs);
-      else release(pa_context_get_sink_input_info(context, index, onSinkInput, userdata));
+      else release(pulse().pa_context_get_sink_input_info(context, index, onSinkInput, userdata));
       break;
     case PA_SUBSCRIPTION_EVENT_SOURCE_OUTPUT:
       if (removed) forget(&PulseServerState::sourceOutputs);
-      else release(pa_context_get_source_output_info(context, index, onSourceOutput, userdata));
+      else release(pulse().pa_context_get_source_output_info(context, index, onSourceOutput, userdata));
       break;
     case PA_SUBSCRIPTION_EVENT_SERVER:
-      release(pa_context_get_server_info(context, onServer, userdata));
+      release(pulse().pa_context_get_server_info(context, onServer, userdata));
       break;
     default:
       break;
@@ -190,17 +270,17 @@ void onEvent(pa_context* context, pa_subscription_event_type_t type, std::uint32
 
 // Subscribing first: every change after the lists' answers arrives as an event.
 void requestEverything(pa_context* context, void* userdata) {
-  release(pa_context_subscribe(context, kSubscriptions, nullptr, nullptr));
-  release(pa_context_get_server_info(context, onServer, userdata));
-  release(pa_context_get_sink_info_list(context, onSink, userdata));
-  release(pa_context_get_source_info_list(context, onSource, userdata));
-  release(pa_context_get_sink_input_info_list(context, onSinkInput, userdata));
-  release(pa_context_get_source_output_info_list(context, onSourceOutput, userdata));
+  release(pulse().pa_context_subscribe(context, kSubscriptions, nullptr, nullptr));
+  release(pulse().pa_context_get_server_info(context, onServer, userdata));
+  release(pulse().pa_context_get_sink_info_list(context, onSink, userdata));
+  release(pulse().pa_context_get_source_info_list(context, onSource, userdata));
+  release(pulse().pa_context_get_sink_input_info_list(context, onSinkInput, userdata));
+  release(pulse().pa_context_get_source_output_info_list(context, onSourceOutput, userdata));
 }
 
 void onState(pa_context* context, void* userdata) {
   PulseLink& link = linkOf(userdata);
-  switch (pa_context_get_state(context)) {
+  switch (pulse().pa_context_get_state(context)) {
     case PA_CONTEXT_READY:
       requestEverything(context, userdata);
       link.connectionUp();
@@ -213,7 +293,7 @@ void onState(pa_context* context, void* userdata) {
       break;
   }
   // A write or start() may be waiting for this answer.
-  pa_threaded_mainloop_signal(link.mainloop, 0);
+  pulse().pa_threaded_mainloop_signal(link.mainloop, 0);
 }
 
 void onWatchEvent(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* userdata) {
@@ -231,11 +311,11 @@ struct Outcome {
 void onSuccess(pa_context*, int success, void* userdata) {
   auto* outcome = static_cast<Outcome*>(userdata);
   outcome->success = success != 0;
-  pa_threaded_mainloop_signal(outcome->mainloop, 0);
+  pulse().pa_threaded_mainloop_signal(outcome->mainloop, 0);
 }
 
 bool isWaiting(pa_context* context) {
-  const pa_context_state_t state = pa_context_get_state(context);
+  const pa_context_state_t state = pulse().pa_context_get_state(context);
   return state != PA_CONTEXT_READY && state != PA_CONTEXT_FAILED && state != PA_CONTEXT_TERMINATED;
 }
 
@@ -269,44 +349,50 @@ std::optional<std::uint32_t> integerOf(const PropertyValue& value) {
 
 PulseAudioCoreAudio::PulseAudioCoreAudio(tk::Scheduler& scheduler, Logger* logger, std::optional<std::string> server)
     : scheduler_(scheduler), logger_(logger), server_(std::move(server)), socketPath_(socketPathFor(server_)) {
-  mainloop_ = pa_threaded_mainloop_new();
-  if (mainloop_ && pa_threaded_mainloop_start(mainloop_) < 0) {
-    pa_threaded_mainloop_free(mainloop_);
-    mainloop_ = nullptr;
-  }
   properties_ = audioPropertiesOf(state_, ids_);
 }
 
 PulseAudioCoreAudio::~PulseAudioCoreAudio() {
   if (mainloop_) {
-    pa_threaded_mainloop_lock(mainloop_);
+    pulse().pa_threaded_mainloop_lock(mainloop_);
     dropContextLocked();
-    if (watchEvent_) pa_threaded_mainloop_get_api(mainloop_)->io_free(watchEvent_);
-    pa_threaded_mainloop_unlock(mainloop_);
-    pa_threaded_mainloop_stop(mainloop_);
-    pa_threaded_mainloop_free(mainloop_);
+    if (watchEvent_) pulse().pa_threaded_mainloop_get_api(mainloop_)->io_free(watchEvent_);
+    pulse().pa_threaded_mainloop_unlock(mainloop_);
+    pulse().pa_threaded_mainloop_stop(mainloop_);
+    pulse().pa_threaded_mainloop_free(mainloop_);
   }
   if (inotifyFd_ >= 0) ::close(inotifyFd_);
 }
 
 bool PulseAudioCoreAudio::start() {
+  std::string error;
+  if (!loadPulse(error)) {
+    if (logger_) logger_->log("Audio: " + error);
+    report(false);
+    return false;
+  }
+  mainloop_ = pulse().pa_threaded_mainloop_new();
+  if (mainloop_ && pulse().pa_threaded_mainloop_start(mainloop_) < 0) {
+    pulse().pa_threaded_mainloop_free(mainloop_);
+    mainloop_ = nullptr;
+  }
   if (!mainloop_) {
     report(false);
     return false;
   }
-  pa_threaded_mainloop_lock(mainloop_);
+  pulse().pa_threaded_mainloop_lock(mainloop_);
   if (socketPath_) {
     inotifyFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (inotifyFd_ >= 0) {
       watchLink_ = std::make_unique<PulseLink>(PulseLink{this, alive_.handle(), scheduler_.handle(), mainloop_, 0});
-      watchEvent_ = pa_threaded_mainloop_get_api(mainloop_)->io_new(pa_threaded_mainloop_get_api(mainloop_), inotifyFd_,
+      watchEvent_ = pulse().pa_threaded_mainloop_get_api(mainloop_)->io_new(pulse().pa_threaded_mainloop_get_api(mainloop_), inotifyFd_,
                                                                     PA_IO_EVENT_INPUT, onWatchEvent, watchLink_.get());
     }
   }
   connectLocked();
-  while (context_ && isWaiting(context_)) pa_threaded_mainloop_wait(mainloop_);
-  const bool answered = context_ && pa_context_get_state(context_) == PA_CONTEXT_READY;
-  pa_threaded_mainloop_unlock(mainloop_);
+  while (context_ && isWaiting(context_)) pulse().pa_threaded_mainloop_wait(mainloop_);
+  const bool answered = context_ && pulse().pa_context_get_state(context_) == PA_CONTEXT_READY;
+  pulse().pa_threaded_mainloop_unlock(mainloop_);
   report(answered);
   return answered;
 }
@@ -317,24 +403,24 @@ void PulseAudioCoreAudio::connectLocked() {
   connecting_ = true;
   triedSocket_ = socketFile();
   link_ = std::make_unique<PulseLink>(PulseLink{this, alive_.handle(), scheduler_.handle(), mainloop_, generation_});
-  context_ = pa_context_new(pa_threaded_mainloop_get_api(mainloop_), "Marovell");
+  context_ = pulse().pa_context_new(pulse().pa_threaded_mainloop_get_api(mainloop_), "Marovell");
   if (!context_) {
     link_->connectionLost();
     return;
   }
-  pa_context_set_state_callback(context_, onState, link_.get());
-  pa_context_set_subscribe_callback(context_, onEvent, link_.get());
+  pulse().pa_context_set_state_callback(context_, onState, link_.get());
+  pulse().pa_context_set_subscribe_callback(context_, onEvent, link_.get());
   // Never start a server of our own: the session has one or it has none.
-  pa_context_connect(context_, server_ ? server_->c_str() : nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
+  pulse().pa_context_connect(context_, server_ ? server_->c_str() : nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
 }
 
 void PulseAudioCoreAudio::dropContextLocked() {
   if (!context_) return;
-  pa_context_set_state_callback(context_, nullptr, nullptr);
-  pa_context_set_subscribe_callback(context_, nullptr, nullptr);
+  pulse().pa_context_set_state_callback(context_, nullptr, nullptr);
+  pulse().pa_context_set_subscribe_callback(context_, nullptr, nullptr);
   // Disconnecting cancels every pending request: no callback holds the link after this.
-  pa_context_disconnect(context_);
-  pa_context_unref(context_);
+  pulse().pa_context_disconnect(context_);
+  pulse().pa_context_unref(context_);
   context_ = nullptr;
   link_.reset();
 }
@@ -354,9 +440,9 @@ void PulseAudioCoreAudio::connectionUp() {
 void PulseAudioCoreAudio::connectionLost() {
   connected_ = false;
   connecting_ = false;
-  pa_threaded_mainloop_lock(mainloop_);
+  pulse().pa_threaded_mainloop_lock(mainloop_);
   dropContextLocked();
-  pa_threaded_mainloop_unlock(mainloop_);
+  pulse().pa_threaded_mainloop_unlock(mainloop_);
   state_ = {};
   refresh();
   report(false);
@@ -365,9 +451,9 @@ void PulseAudioCoreAudio::connectionLost() {
     --retriesLeft_;
     retry_ = tk::Timer::singleShot(tk::milliseconds(250), [this] {
       if (connected_ || connecting_ || !socketFile()) return;
-      pa_threaded_mainloop_lock(mainloop_);
+      pulse().pa_threaded_mainloop_lock(mainloop_);
       connectLocked();
-      pa_threaded_mainloop_unlock(mainloop_);
+      pulse().pa_threaded_mainloop_unlock(mainloop_);
     }, scheduler_);
   }
   serverMayHaveAppeared();
@@ -381,9 +467,9 @@ void PulseAudioCoreAudio::serverMayHaveAppeared() {
   const auto socket = socketFile();
   if (!socket || socket == triedSocket_) return;
   retriesLeft_ = 2;
-  pa_threaded_mainloop_lock(mainloop_);
+  pulse().pa_threaded_mainloop_lock(mainloop_);
   connectLocked();
-  pa_threaded_mainloop_unlock(mainloop_);
+  pulse().pa_threaded_mainloop_unlock(mainloop_);
 }
 
 std::optional<PulseAudioCoreAudio::SocketFile> PulseAudioCoreAudio::socketFile() const {
@@ -483,7 +569,7 @@ bool PulseAudioCoreAudio::selectDefaultSink(const PropertyValue& value) {
   if (state_.defaultSink == sink->name) return true;
   const std::string name = sink->name;
   const bool done = runOperation([&name](pa_context* context, auto done, void* userdata) {
-    return pa_context_set_default_sink(context, name.c_str(), done, userdata);
+    return pulse().pa_context_set_default_sink(context, name.c_str(), done, userdata);
   });
   // Shown at once; the server's own event follows with the same.
   if (done) {
@@ -501,10 +587,10 @@ bool PulseAudioCoreAudio::setVolume(const PulseDevice& sink, const PropertyValue
   volume.channels = static_cast<std::uint8_t>(sink.channelVolumes.size());
   std::copy(sink.channelVolumes.begin(), sink.channelVolumes.end(), volume.values);
   const auto target = static_cast<pa_volume_t>(std::lround(std::clamp(*scalar, 0.0F, 1.0F) * kPulseVolumeNorm));
-  pa_cvolume_scale(&volume, target);
+  pulse().pa_cvolume_scale(&volume, target);
   const std::uint32_t index = sink.index;
   const bool done = runOperation([index, &volume](pa_context* context, auto done, void* userdata) {
-    return pa_context_set_sink_volume_by_index(context, index, &volume, done, userdata);
+    return pulse().pa_context_set_sink_volume_by_index(context, index, &volume, done, userdata);
   });
   if (done) {
     if (auto it = state_.sinks.find(index); it != state_.sinks.end())
@@ -520,7 +606,7 @@ bool PulseAudioCoreAudio::setMute(const PulseDevice& sink, const PropertyValue& 
   const bool muted = *flag != 0;
   const std::uint32_t index = sink.index;
   const bool done = runOperation([index, muted](pa_context* context, auto done, void* userdata) {
-    return pa_context_set_sink_mute_by_index(context, index, muted ? 1 : 0, done, userdata);
+    return pulse().pa_context_set_sink_mute_by_index(context, index, muted ? 1 : 0, done, userdata);
   });
   if (done) {
     if (auto it = state_.sinks.find(index); it != state_.sinks.end()) it->second.muted = muted;
@@ -532,17 +618,18 @@ bool PulseAudioCoreAudio::setMute(const PulseDevice& sink, const PropertyValue& 
 // Sends one request and waits for its answer; a server that goes away in
 // between ends the wait with a failure.
 bool PulseAudioCoreAudio::runOperation(const StartOperation& start) {
+  if (!mainloop_) return false;
   Outcome outcome{mainloop_};
   bool done = false;
-  pa_threaded_mainloop_lock(mainloop_);
-  if (context_ && pa_context_get_state(context_) == PA_CONTEXT_READY) {
+  pulse().pa_threaded_mainloop_lock(mainloop_);
+  if (context_ && pulse().pa_context_get_state(context_) == PA_CONTEXT_READY) {
     if (pa_operation* operation = start(context_, onSuccess, &outcome)) {
-      while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) pa_threaded_mainloop_wait(mainloop_);
-      done = pa_operation_get_state(operation) == PA_OPERATION_DONE && outcome.success;
-      pa_operation_unref(operation);
+      while (pulse().pa_operation_get_state(operation) == PA_OPERATION_RUNNING) pulse().pa_threaded_mainloop_wait(mainloop_);
+      done = pulse().pa_operation_get_state(operation) == PA_OPERATION_DONE && outcome.success;
+      pulse().pa_operation_unref(operation);
     }
   }
-  pa_threaded_mainloop_unlock(mainloop_);
+  pulse().pa_threaded_mainloop_unlock(mainloop_);
   return done;
 }
 

@@ -47,7 +47,8 @@ class PulseAudioCoreAudio final : public CoreAudio {
 
   // Connects and waits for the server's first answer, which a local server
   // gives at once; true when it accepted. The devices arrive on later turns.
-  // Call once.
+  // The client library is opened here, not before: without it the log says
+  // why, then "Audio: unavailable". Call once.
   bool start();
   // Whether the loop has heard that a server is connected.
   bool isConnected() const { return connected_; }

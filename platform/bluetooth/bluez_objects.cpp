@@ -10,7 +10,6 @@ namespace {
 
 const QString kService = QString::fromLatin1(BlueZObjects::kService);
 const QString kObjectManager = QStringLiteral("org.freedesktop.DBus.ObjectManager");
-const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kAdapter = QStringLiteral("org.bluez.Adapter1");
 const QString kDevice = QStringLiteral("org.bluez.Device1");
 const QString kBattery = QStringLiteral("org.bluez.Battery1");
@@ -41,7 +40,7 @@ BlueZObjects::BlueZObjects(QDBusConnection bus, int startTimeoutMs) : bus_(bus) 
       lifeGuard_.guard([this](const QDBusMessage& message) { interfacesRemoved(message); })));
   for (const QString& interface : kKept) {
     subscriptions_.push_back(
-        subscribeToSignal(bus_, {kService, QString(), kProperties, QStringLiteral("PropertiesChanged"), interface},
+        subscribeToSignal(bus_, {kService, QString(), kBusProperties, QStringLiteral("PropertiesChanged"), interface},
                           lifeGuard_.guard([this](const QDBusMessage& message) { propertiesChanged(message); })));
   }
   serviceAvailable_ = isServiceRegistered(bus_, kService, startTimeoutMs);

@@ -15,7 +15,6 @@ const QString kManagerPath = QStringLiteral("/org/freedesktop/GeoClue2/Manager")
 const QString kManager = QStringLiteral("org.freedesktop.GeoClue2.Manager");
 const QString kClient = QStringLiteral("org.freedesktop.GeoClue2.Client");
 const QString kLocation = QStringLiteral("org.freedesktop.GeoClue2.Location");
-const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kAccessDenied = QStringLiteral("org.freedesktop.DBus.Error.AccessDenied");
 // GeoClue's accuracy levels: a town's size is enough for weather and alerts.
 constexpr quint32 kCityAccuracy = 4;
@@ -23,7 +22,7 @@ constexpr quint32 kCityAccuracy = 4;
 bool answered(const QDBusMessage& reply) { return reply.type() == QDBusMessage::ReplyMessage; }
 
 QDBusMessage setProperty(const QString& path, const QString& name, const QVariant& value) {
-  QDBusMessage call = QDBusMessage::createMethodCall(kService, path, kProperties, QStringLiteral("Set"));
+  QDBusMessage call = QDBusMessage::createMethodCall(kService, path, kBusProperties, QStringLiteral("Set"));
   call << kClient << name << QVariant::fromValue(QDBusVariant(value));
   return call;
 }
@@ -187,7 +186,7 @@ void GeoClueLocationServices::locationUpdated(const QDBusMessage& message) {
   if (session_ == Session::idle || message.path() != clientPath_ || message.arguments().size() < 2) return;
   const auto location = busObjectPath(message.arguments().at(1));
   if (!location) return;
-  QDBusMessage call = QDBusMessage::createMethodCall(kService, *location, kProperties, QStringLiteral("GetAll"));
+  QDBusMessage call = QDBusMessage::createMethodCall(kService, *location, kBusProperties, QStringLiteral("GetAll"));
   call << kLocation;
   // A report of an earlier session, answered late, is not this one's.
   callAsync(bus_, call, lifeGuard_.handle(), [this, session = sessionNumber_](const QDBusMessage& reply) {

@@ -65,12 +65,12 @@ NetworkManagerWiFiClient::NetworkManagerWiFiClient(QDBusConnection bus, tk::Sche
   })));
   const auto changed = lifeGuard_.guard([this](const QDBusMessage&) { readLater(); });
   subscriptions_.push_back(subscribeToSignal(
-      bus_, {kService, kManagerPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
+      bus_, {kService, kManagerPath, kBusProperties, QStringLiteral("PropertiesChanged"),
              kManager},
       changed));
   for (const QString& interface : {kDevice, kActiveConnection}) {
     subscriptions_.push_back(subscribeToSignal(
-        bus_, {kService, QString(), QStringLiteral("org.freedesktop.DBus.Properties"),
+        bus_, {kService, QString(), kBusProperties,
                QStringLiteral("PropertiesChanged"), interface},
         changed));
   }

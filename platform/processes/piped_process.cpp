@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -240,28 +241,76 @@ struct PipedProcess::Shared {
   }
 };
 
+namespace {
+
+struct HeldStart {
+  PipedProcess* process;
+  ToolCommand command;
+};
+
+// Loop-thread only, as every start is.
+struct HeldStarts {
+  bool holding{false};
+  std::vector<HeldStart> queue;
+};
+
+HeldStarts& heldStarts() {
+  static HeldStarts held;
+  return held;
+}
+
+}  // namespace
+
 PipedProcess::PipedProcess(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
 
 std::unique_ptr<PipedProcess> PipedProcess::start(const ToolCommand& command, Handlers handlers,
                                                   tk::Scheduler& scheduler) {
-  auto shared = std::make_shared<Shared>(std::move(handlers), scheduler);
-  int pipe[2];
-  if (::pipe2(pipe, O_CLOEXEC) != 0) return nullptr;
-  shared->outputFd = pipe[0];
-  // Only the reading end waits on nothing; the child's standard output blocks as usual.
-  ::fcntl(pipe[0], F_SETFL, ::fcntl(pipe[0], F_GETFL) | O_NONBLOCK);
-  shared->pid = spawn(command, pipe[1]);
-  ::close(pipe[1]);
-  if (shared->pid == 0) return nullptr;
-  shared->processFd = openProcessFd(shared->pid);
-  shared->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-
-  auto process = std::unique_ptr<PipedProcess>(new PipedProcess(shared));
-  process->reader_ = std::thread([shared] { Shared::read(shared); });
+  auto process =
+      std::unique_ptr<PipedProcess>(new PipedProcess(std::make_shared<Shared>(std::move(handlers), scheduler)));
+  if (heldStarts().holding) {
+    heldStarts().queue.push_back({process.get(), command});
+    return process;
+  }
+  if (!process->launch(command)) return nullptr;
   return process;
 }
 
+bool PipedProcess::launch(const ToolCommand& command) {
+  Shared& shared = *shared_;
+  int pipe[2];
+  if (::pipe2(pipe, O_CLOEXEC) != 0) return false;
+  shared.outputFd = pipe[0];
+  // Only the reading end waits on nothing; the child's standard output blocks as usual.
+  ::fcntl(pipe[0], F_SETFL, ::fcntl(pipe[0], F_GETFL) | O_NONBLOCK);
+  const pid_t pid = spawn(command, pipe[1]);
+  ::close(pipe[1]);
+  if (pid == 0) return false;
+  {
+    std::lock_guard lock(shared.mutex);
+    shared.pid = pid;
+  }
+  shared.processFd = openProcessFd(pid);
+  shared.wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  reader_ = std::thread([shared = shared_] { Shared::read(shared); });
+  return true;
+}
+
+void PipedProcess::holdStarts() { heldStarts().holding = true; }
+
+void PipedProcess::releaseHeldStarts() {
+  heldStarts().holding = false;
+  // Starting runs no handler, so no owner goes while the queue is worked off.
+  for (HeldStart& held : std::exchange(heldStarts().queue, {})) {
+    if (held.process->launch(held.command)) continue;
+    const std::shared_ptr<Shared>& shared = held.process->shared_;
+    shared->post([](Shared& s) {
+      if (s.handlers.finished) s.handlers.finished();
+    }, shared);
+  }
+}
+
 PipedProcess::~PipedProcess() {
+  std::erase_if(heldStarts().queue, [this](const HeldStart& held) { return held.process == this; });
   {
     std::lock_guard lock(shared_->mutex);
     shared_->cancelled = true;

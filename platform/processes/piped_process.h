@@ -34,9 +34,19 @@ class PipedProcess final {
   };
 
   // Starts the child; nullptr when it cannot be started (a missing or
-  // non-executable program). Waits only for the start itself.
+  // non-executable program). Waits only for the start itself. While starts
+  // are held (below) the child starts at the release instead, and a child
+  // that cannot start then ends at once: `finished` runs.
   static std::unique_ptr<PipedProcess> start(const ToolCommand& command, Handlers handlers,
                                              tk::Scheduler& scheduler = tk::Scheduler::instance());
+
+  // From holdStarts() to releaseHeldStarts(), start() returns at once and
+  // the children start at the release, in the order start() was called; one
+  // whose owner has gone meanwhile never starts. The program holds its
+  // helpers this way until the panel has shown its first frame. Loop-thread
+  // only.
+  static void holdStarts();
+  static void releaseHeldStarts();
 
   // Terminates the child if it still runs (SIGTERM, then SIGKILL), and never
   // signals its id once the child has been reaped. No handler runs after this,
@@ -45,11 +55,14 @@ class PipedProcess final {
   PipedProcess(const PipedProcess&) = delete;
   PipedProcess& operator=(const PipedProcess&) = delete;
 
+  // 0 until the child has started.
   std::int64_t processId() const;
 
  private:
   struct Shared;
   explicit PipedProcess(std::shared_ptr<Shared> shared);
+  // Starts the child and its reader; false when it cannot start.
+  bool launch(const ToolCommand& command);
 
   std::shared_ptr<Shared> shared_;
   std::thread reader_;

@@ -18,7 +18,6 @@ namespace {
 using Interfaces = QMap<QString, QVariantMap>;
 using ManagedObjects = QMap<QDBusObjectPath, Interfaces>;
 
-const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 
 // A property's value arrives wrapped once more than other arguments.
 template <typename T>
@@ -116,7 +115,7 @@ QDBusMessage callBlocking(QDBusConnection connection, const QDBusMessage& call, 
 
 std::optional<QVariantMap> allProperties(QDBusConnection connection, const QString& service, const QString& path,
                                          const QString& interface, int timeoutMs) {
-  QDBusMessage call = QDBusMessage::createMethodCall(service, path, kProperties, QStringLiteral("GetAll"));
+  QDBusMessage call = QDBusMessage::createMethodCall(service, path, kBusProperties, QStringLiteral("GetAll"));
   call << interface;
   const QDBusMessage reply = callBlocking(connection, call, timeoutMs);
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;

@@ -15,6 +15,10 @@
 
 namespace platform {
 
+// The standard interface every bus object answers property reads, writes and
+// change signals on.
+inline const QString kBusProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+
 // The system bus, where the machine's network, Bluetooth and position
 // services answer. Connections are the caller's own (never Qt's shared one),
 // so a test can point each at a private bus through DBUS_SYSTEM_BUS_ADDRESS.

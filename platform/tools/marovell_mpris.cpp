@@ -54,12 +54,12 @@ namespace {
 namespace keys = ui::now_playing;
 using platform::busPropertyMap;
 using platform::busUnwrapped;
+using platform::kBusProperties;
 
 const QString kPlayerPrefix = QStringLiteral("org.mpris.MediaPlayer2.");
 const QString kObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
 const QString kRootInterface = QStringLiteral("org.mpris.MediaPlayer2");
 const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
-const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kPlaying = QStringLiteral("Playing");
 const QString kPaused = QStringLiteral("Paused");
 // The simulated player's key for the rate, printed the same way.
@@ -270,7 +270,7 @@ class Stream final : public QObject {
     const QString busService = QStringLiteral("org.freedesktop.DBus");
     bus_.connect(busService, QStringLiteral("/org/freedesktop/DBus"), busService, QStringLiteral("NameOwnerChanged"),
                  this, SLOT(nameOwnerChanged(QString, QString, QString)));
-    bus_.connect(QString(), kObjectPath, kPropertiesInterface, QStringLiteral("PropertiesChanged"), this,
+    bus_.connect(QString(), kObjectPath, kBusProperties, QStringLiteral("PropertiesChanged"), this,
                  SLOT(propertiesChanged(QDBusMessage)));
     bus_.connect(QString(), kObjectPath, kPlayerInterface, QStringLiteral("Seeked"), this,
                  SLOT(seeked(QDBusMessage)));
@@ -349,7 +349,7 @@ class Stream final : public QObject {
   }
 
   void readAll(const QString& name, const QString& interface) {
-    auto call = QDBusMessage::createMethodCall(players_[name].owner, kObjectPath, kPropertiesInterface,
+    auto call = QDBusMessage::createMethodCall(players_[name].owner, kObjectPath, kBusProperties,
                                                QStringLiteral("GetAll"));
     call << interface;
     const QString owner = players_[name].owner;
@@ -398,7 +398,7 @@ class Stream final : public QObject {
 
   void readPosition(const QString& name) {
     const QString owner = players_[name].owner;
-    auto call = QDBusMessage::createMethodCall(owner, kObjectPath, kPropertiesInterface, QStringLiteral("Get"));
+    auto call = QDBusMessage::createMethodCall(owner, kObjectPath, kBusProperties, QStringLiteral("Get"));
     call << kPlayerInterface << QStringLiteral("Position");
     onReply(call, [this, name, owner](const QDBusMessage& reply) {
       if (!isCurrent(name, owner)) return;
@@ -463,7 +463,7 @@ class Stream final : public QObject {
 // --- One-shot commands -------------------------------------------------------
 
 std::optional<QVariant> property(QDBusConnection& bus, const QString& service, const QString& name) {
-  auto call = QDBusMessage::createMethodCall(service, kObjectPath, kPropertiesInterface, QStringLiteral("Get"));
+  auto call = QDBusMessage::createMethodCall(service, kObjectPath, kBusProperties, QStringLiteral("Get"));
   call << kPlayerInterface << name;
   const QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
   if (reply.type() != QDBusMessage::ReplyMessage) return std::nullopt;
@@ -514,7 +514,7 @@ int runCommand(QDBusConnection bus, const QString& command, const QString& argum
   if (!player) return kNoPlayer;
   if (command == QLatin1String("seek")) return seekTo(bus, *player, std::max<qint64>(0, whole)) ? 0 : kNoPlayer;
   if (isSpeed) {
-    auto call = QDBusMessage::createMethodCall(*player, kObjectPath, kPropertiesInterface, QStringLiteral("Set"));
+    auto call = QDBusMessage::createMethodCall(*player, kObjectPath, kBusProperties, QStringLiteral("Set"));
     call << kPlayerInterface << QStringLiteral("Rate") << QVariant::fromValue(QDBusVariant(rate));
     return bus.call(call, QDBus::Block, kCallTimeoutMs).type() == QDBusMessage::ReplyMessage ? 0 : kNoPlayer;
   }

@@ -166,15 +166,6 @@ void LockScreenCard::makePanel() {
   // growing downwards, showing the card's root view; its opacity and its
   // offset below its place are what the entrances and exits animate.
   height_.setValue(cardHeight());
-  root_->setView(tk::make<tk::ListenableBuilder>(
-      glassChanges_.get(),
-      [this](tk::BuildContext&, const tk::ViewPtr& glass) -> tk::ViewPtr {
-        return tk::SizedBox::expand(tk::make<tk::Stack>(std::vector<tk::ViewPtr>{tk::make<tk::Positioned>(
-            tk::Positioned::Edges{.left = kGlassInset, .top = kGlassInset, .width = kGlassWidth,
-                                  .height = height_.value()},
-            tk::make<tk::Opacity>(opacity_->value(), tk::Transform::translate(0, offset_->value(), glass)))}));
-      },
-      tk::make<LockCardGlass>(tk::make<LockCardView>(*model_))));
   hosting_ = std::make_unique<tk::RootViewWidget>();
   hosting_->resize(static_cast<int>(kPanelWidth), static_cast<int>(kPanelHeight));
   hosting_->setRootView(root_);
@@ -186,6 +177,23 @@ void LockScreenCard::makePanel() {
     if (panel_ != nullptr) panel_->outlineChanged();
   });
   panel_ = &panel;
+}
+
+void LockScreenCard::mountCardView() {
+  // The card is unseen until its first entrance, and its texts and symbols
+  // would load the fonts on the program's way to its first frame: its tree
+  // is built once, when an entrance is first asked for.
+  if (cardViewMounted_) return;
+  cardViewMounted_ = true;
+  root_->setView(tk::make<tk::ListenableBuilder>(
+      glassChanges_.get(),
+      [this](tk::BuildContext&, const tk::ViewPtr& glass) -> tk::ViewPtr {
+        return tk::SizedBox::expand(tk::make<tk::Stack>(std::vector<tk::ViewPtr>{tk::make<tk::Positioned>(
+            tk::Positioned::Edges{.left = kGlassInset, .top = kGlassInset, .width = kGlassWidth,
+                                  .height = height_.value()},
+            tk::make<tk::Opacity>(opacity_->value(), tk::Transform::translate(0, offset_->value(), glass)))}));
+      },
+      tk::make<LockCardGlass>(tk::make<LockCardView>(*model_))));
 }
 
 QPainterPath LockScreenCard::glassOutline() const {
@@ -248,6 +256,7 @@ LockCardModel::AppearKind LockScreenCard::appearKind() const {
 
 // 8.
 void LockScreenCard::appear() {
+  mountCardView();
   const Kind kind = appearKind();
   isShown_ = true;
   ++fadeGeneration_;

@@ -96,6 +96,7 @@ class LockScreenCard final {
   void refresh();
   void prepare(int attempt);
   void makePanel();
+  void mountCardView();
   void place();
   void setHeight(double height, bool animated);
   void applyHeight(double height);
@@ -138,6 +139,7 @@ class LockScreenCard final {
   std::unique_ptr<tk::MergedListenable> outlineChanges_;
   std::optional<tk::ListenerId> outlineListener_;
   std::unique_ptr<tk::RootViewWidget> hosting_;
+  bool cardViewMounted_{false};
   bool started_{false};
   // Last: delayed steps check it before touching the card.
   tk::LifeGuard lifeGuard_;

@@ -38,7 +38,7 @@ DesktopPlatform::DesktopPlatform(QApplication& app, tk::Scheduler& scheduler,
       systemPowerSources_(QStringLiteral("/sys/class/power_supply"), scheduler),
       wifiClient_(),
       locationServices_(scheduler),
-      httpClient_(scheduler),
+      httpClient_(scheduler, &logger_),
       bluetoothLE_(scheduler),
       userFolders_(platform::UserFolders::standard()),
       screenCaptureQuery_(scheduler),
@@ -118,9 +118,16 @@ platform::SimulatedFileViewer& DesktopPlatform::simulateFileViewer() {
   return fileViewer_;
 }
 
-void DesktopPlatform::useSessionAudio(std::optional<std::string> server) {
+void DesktopPlatform::useSessionAudio(std::optional<std::string> server, SessionAudioConnect connect) {
   sessionAudio_ = std::make_unique<platform::PulseAudioCoreAudio>(scheduler_, &logger_, std::move(server));
-  sessionAudio_->start();
+  if (connect == SessionAudioConnect::now) connectSessionAudio();
+}
+
+void DesktopPlatform::connectSessionAudio() {
+  if (sessionAudio_ && !sessionAudioStarted_) {
+    sessionAudioStarted_ = true;
+    sessionAudio_->start();
+  }
 }
 
 platform::SimulatedPreferencesStore& DesktopPlatform::simulateProgramSettings() {

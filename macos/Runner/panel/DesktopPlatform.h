@@ -36,6 +36,7 @@
 #include "platform/bluetooth/bluetooth_central.h"
 #include "platform/bluetooth/bluetooth_classic.h"
 #include "platform/http/http_client.h"
+#include "platform/http/loaded_http_client.h"
 #include "platform/location/location_services.h"
 #include "platform/network/wifi_client.h"
 #include "platform/power/power_sources.h"
@@ -77,8 +78,13 @@ class DesktopPlatform final {
   // PipeWire desktops serve too, at `server` or where the session's clients
   // find it. Logs "Audio: PulseAudio" when it answers, else "Audio:
   // unavailable"; the host then sees no device until a server appears, and
-  // none again if it goes away. Call before services().
-  void useSessionAudio(std::optional<std::string> server = std::nullopt);
+  // none again if it goes away. Call before services(). With
+  // SessionAudioConnect::later the server is first asked at
+  // connectSessionAudio(), and until then the host sees no device.
+  enum class SessionAudioConnect { now, later };
+  void useSessionAudio(std::optional<std::string> server = std::nullopt,
+                       SessionAudioConnect connect = SessionAudioConnect::now);
+  void connectSessionAudio();
   platform::SimulatedProcessPaths& processPaths() { return processPaths_; }
   platform::SimulatedBundleIdentifiers& bundleIdentifiers() { return bundleIdentifiers_; }
   platform::SimulatedRunningApplications& runningApplications() { return runningApplications_; }
@@ -139,6 +145,7 @@ class DesktopPlatform final {
   platform::QtProcessRunner processRunner_;
   platform::SimulatedCoreAudio coreAudio_;
   std::unique_ptr<platform::PulseAudioCoreAudio> sessionAudio_;
+  bool sessionAudioStarted_{false};
   platform::SystemProcessPaths systemProcessPaths_;
   platform::SimulatedProcessPaths processPaths_{&systemProcessPaths_};
   platform::SimulatedBundleIdentifiers bundleIdentifiers_;
@@ -152,7 +159,7 @@ class DesktopPlatform final {
   platform::PowerSources* powerSources_{&systemPowerSources_};
   platform::SimulatedWiFiClient wifiClient_;
   platform::SimulatedLocationServices locationServices_;
-  platform::QtHttpClient httpClient_;
+  platform::LoadedHttpClient httpClient_;
   platform::SimulatedBluetoothLE bluetoothLE_;
   platform::SimulatedBluetoothClassic bluetoothClassic_;
   platform::UserFolders userFolders_;

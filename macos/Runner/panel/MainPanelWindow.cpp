@@ -1,8 +1,10 @@
 #include "macos/Runner/panel/MainPanelWindow.h"
 
+#include <QEvent>
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "channels/battery_keys.h"
 #include "channels/bluetooth_battery_keys.h"
@@ -28,6 +30,19 @@ tk::Duration durationFromSeconds(double seconds) {
   if (seconds >= kMaxSeconds) return tk::Duration(std::numeric_limits<std::int64_t>::max() / 2);
   return tk::seconds(seconds);
 }
+
+// Tells of every paint of the widget it filters.
+class PaintWatch final : public QObject {
+ public:
+  explicit PaintWatch(std::function<void()> painted) : painted_(std::move(painted)) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted_();
+    return false;
+  }
+
+ private:
+  std::function<void()> painted_;
+};
 
 }  // namespace
 
@@ -69,6 +84,7 @@ MainPanelWindow::MainPanelWindow(const HostServices& services, QString appLibrar
 }
 
 MainPanelWindow::~MainPanelWindow() {
+  if (paintWatch_ && hostViewController_) hostViewController_->removeEventFilter(paintWatch_.get());
   services_.panel.setOutline(nullptr);
   services_.panel.setDragDestination(nullptr);
   services_.panel.setKeyPolicy(nullptr);
@@ -108,6 +124,29 @@ void MainPanelWindow::awakeFromNib() {
   // 25.
   services_.statusItem.install();
   // 26. Nothing more: the panel is shown by the main interface.
+}
+
+void MainPanelWindow::afterFirstFrame(std::function<void()> task) {
+  if (!hostViewController_ || paintWatch_) return;
+  afterFirstFrame_ = std::move(task);
+  paintWatch_ = std::make_unique<PaintWatch>([this] {
+    if (placedByUi_) firstFrameShown();
+  });
+  hostViewController_->installEventFilter(paintWatch_.get());
+  firstFrameWait_ = tk::Timer::singleShot(kLongestFirstFrameWait, lifeGuard_.guard([this] { firstFrameShown(); }),
+                                          services_.scheduler);
+}
+
+void MainPanelWindow::firstFrameShown() {
+  if (firstFrameShown_) return;
+  firstFrameShown_ = true;
+  firstFrameWait_.cancel();
+  hostViewController_->removeEventFilter(paintWatch_.get());
+  // The paint runs to its end first: the task comes on a later turn.
+  services_.scheduler.post(lifeGuard_.guard([this] {
+    paintWatch_.reset();
+    if (auto task = std::exchange(afterFirstFrame_, nullptr)) task();
+  }));
 }
 
 void MainPanelWindow::registerChannels(tk::BinaryMessenger& messenger) {
@@ -231,6 +270,7 @@ void MainPanelWindow::setInteractive(bool interactive) {
 
 void MainPanelWindow::setPillFrame(const QRectF& frame, bool animated, double durationSeconds,
                                    platform::CubicCurve curve) {
+  placedByUi_ = true;
   if (animated) {
     services_.panel.animateFrame(frame, durationFromSeconds(durationSeconds), curve);
   } else {

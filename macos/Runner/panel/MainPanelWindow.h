@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QObject>
 #include <QPainterPath>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -59,6 +62,13 @@ class MainPanelWindow final : public platform::DragDestination {
   // The start-up road; runs once.
   void awakeFromNib();
 
+  // Runs `task` once, on the loop turn after the panel has painted the UI
+  // layer's first frame (its first paint once the UI layer has placed it),
+  // or kLongestFirstFrameWait after this call if no such frame comes. Work
+  // that the first frame does not need waits here. Call after waking.
+  void afterFirstFrame(std::function<void()> task);
+  static constexpr tk::Duration kLongestFirstFrameWait = std::chrono::seconds(1);
+
   bool canBecomeKeyWindow() const { return isInteractive_; }
   bool canBecomeMainWindow() const { return false; }
 
@@ -100,6 +110,7 @@ class MainPanelWindow final : public platform::DragDestination {
   void configureAsOrbelPanel();
   void positionUnderNotch();
   void attachToOrbelSpace(int attempt);
+  void firstFrameShown();
   platform::DragOperation dragOperationFor(const platform::DraggingInfo& info) const;
 
   HostServices services_;
@@ -149,6 +160,12 @@ class MainPanelWindow final : public platform::DragDestination {
 
   std::unique_ptr<OrbelWindowChannel> windowChannel_;
   bool awake_{false};
+  // What waits for the UI layer's first frame.
+  bool placedByUi_{false};
+  bool firstFrameShown_{false};
+  std::function<void()> afterFirstFrame_;
+  std::unique_ptr<QObject> paintWatch_;
+  tk::Timer firstFrameWait_;
   // Begun when the panel wakes and held while it lives, which in the program
   // is the whole process. The panel's own, so no state outlives it.
   std::optional<std::uint64_t> napActivity_;

@@ -170,5 +170,60 @@ TEST_F(PipedProcessTest, AProgramThatCannotRunDoesNotStart) {
   EXPECT_EQ(finishes, 0);
 }
 
+// Held starts wait for the release and then start in the order they were
+// asked for; one whose owner went meanwhile never runs, and one that cannot
+// run ends at once instead of vanishing without a word.
+TEST(PipedProcessHeldStartTest, StartsAtTheReleaseInOrderWithoutTheOnesGone) {
+  tk::ManualScheduler scheduler;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string trail = dir.filePath("trail").toStdString();
+  const auto appending = [&](const std::string& word) { return shell("echo " + word + " >> '" + trail + "'"); };
+  std::vector<std::string> finished;
+  const auto startNoting = [&](const ToolCommand& command, std::string name) {
+    return PipedProcess::start(command, {nullptr, [&finished, name] { finished.push_back(name); }}, scheduler);
+  };
+
+  PipedProcess::holdStarts();
+  auto first = startNoting(appending("first"), "first");
+  auto gone = startNoting(appending("gone"), "gone");
+  auto missing = startNoting({dir.filePath("absent").toStdString(), {}}, "missing");
+  auto second = startNoting(appending("second"), "second");
+  ASSERT_TRUE(first && gone && missing && second);
+  EXPECT_EQ(first->processId(), 0);
+  gone.reset();
+  scheduler.runUntil([] { return false; }, 100ms);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(trail)));
+  EXPECT_TRUE(finished.empty());
+
+  PipedProcess::releaseHeldStarts();
+  EXPECT_GT(first->processId(), 0);
+  EXPECT_EQ(missing->processId(), 0);
+  ASSERT_TRUE(scheduler.runUntil([&] { return finished.size() == 3; }, 3s));
+  EXPECT_NE(std::find(finished.begin(), finished.end(), "missing"), finished.end());
+  EXPECT_EQ(std::find(finished.begin(), finished.end(), "gone"), finished.end());
+  // The children run side by side, so which wrote first tells nothing; the
+  // kernel hands out process ids in turn (wrapping at its maximum), so the
+  // ids tell the order they were made in.
+  QFile written(QString::fromStdString(trail));
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  QList<QByteArray> words = written.readAll().split('\n');
+  std::sort(words.begin(), words.end());
+  EXPECT_EQ(words, (QList<QByteArray>{"", "first", "second"}));
+  QFile pidMaxFile(QStringLiteral("/proc/sys/kernel/pid_max"));
+  ASSERT_TRUE(pidMaxFile.open(QIODevice::ReadOnly));
+  const std::int64_t pidMax = pidMaxFile.readAll().trimmed().toLongLong();
+  ASSERT_GT(pidMax, 0);
+  const std::int64_t idsApart = (second->processId() - first->processId() + pidMax) % pidMax;
+  EXPECT_GT(idsApart, 0);
+  EXPECT_LT(idsApart, pidMax / 2);
+
+  // Released, a start runs at once again.
+  auto after = startNoting(appending("after"), "after");
+  ASSERT_TRUE(after);
+  EXPECT_GT(after->processId(), 0);
+  EXPECT_FALSE(startNoting({dir.filePath("absent").toStdString(), {}}, "absent"));
+}
+
 }  // namespace
 }  // namespace platform

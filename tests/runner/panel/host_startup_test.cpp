@@ -3,18 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
+#include <utility>
+#include <vector>
 #include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "runner/desktop_host.h"
+#include "support/written_file.h"
 #include "toolkit/testing/manual_scheduler.h"
 #include "toolkit/channels/method_channel.h"
 
@@ -126,6 +132,16 @@ TEST(HostStartupTest, QuitMarovellEndsTheLoopThroughTheShutDownStep) {
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
 }
 
+// Starts the program binary offscreen, with `environment` added to the test's own.
+bool startTheProgram(QProcess& program, const std::vector<std::pair<QString, QString>>& environment = {}) {
+  QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
+  all.insert("QT_QPA_PLATFORM", "offscreen");
+  for (const auto& [name, value] : environment) all.insert(name, value);
+  program.setProcessEnvironment(all);
+  program.start(besideTheTests("Marovell"), {});
+  return program.waitForStarted(10000);
+}
+
 // Reads the program's standard error until `line` shows up or time runs out.
 bool waitForLine(QProcess& process, QByteArray& seen, const QByteArray& line) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -140,11 +156,7 @@ bool waitForLine(QProcess& process, QByteArray& seen, const QByteArray& line) {
 TEST(HostStartupTest, TheProgramRunsUntilToldToEndAndThenStopsItsHelpers) {
   ::testing_support::qtApp();
   QProcess program;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("QT_QPA_PLATFORM", "offscreen");
-  program.setProcessEnvironment(environment);
-  program.start(besideTheTests("Marovell"), {});
-  ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
+  ASSERT_TRUE(startTheProgram(program)) << program.errorString().toStdString();
 
   QByteArray seen;
   ASSERT_TRUE(waitForLine(program, seen, "StatusItem: installed, visible=")) << seen.toStdString();
@@ -158,6 +170,57 @@ TEST(HostStartupTest, TheProgramRunsUntilToldToEndAndThenStopsItsHelpers) {
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 0);
   EXPECT_TRUE(seen.contains("Marovell: quitting, stopping helper processes\n")) << seen.toStdString();
+}
+
+// The program's helpers wait for the panel's first frame, and then start: the
+// system-log stand-ins among them are the program's children.
+TEST(HostStartupTest, TheHelpersStartOnceThePanelShows) {
+  ::testing_support::qtApp();
+  QProcess program;
+  ASSERT_TRUE(startTheProgram(program)) << program.errorString().toStdString();
+  const QString pid = QString::number(program.processId());
+  const auto childCommands = [&pid] {
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    QStringList commands;
+    if (!children.open(QIODevice::ReadOnly)) return commands;
+    for (const QByteArray& child : children.readAll().split(' ')) {
+      QFile command(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(child.trimmed())));
+      if (!child.trimmed().isEmpty() && command.open(QIODevice::ReadOnly))
+        commands << QString::fromLocal8Bit(command.readAll().split('\0').value(0));
+    }
+    return commands;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  QStringList commands;
+  while (!commands.join(' ').contains("marovell-log") && std::chrono::steady_clock::now() < deadline) {
+    program.waitForReadyRead(100);
+    commands = childCommands();
+  }
+  EXPECT_TRUE(commands.join(' ').contains("marovell-log")) << commands.join(' ').toStdString();
+  ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+  ASSERT_TRUE(program.waitForFinished(30000));
+  EXPECT_EQ(program.exitCode(), 0);
+}
+
+// The sound server's client library is opened only once the panel shows; a
+// broken one is named on the log and the program carries on without sound.
+TEST(HostStartupTest, WithoutAUsableSoundLibraryTheProgramSaysSoAndRuns) {
+  ::testing_support::qtApp();
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  ASSERT_TRUE(::testing_support::writeFile(folder.filePath("libpulse.so.0"), "not a library"));
+
+  QProcess program;
+  ASSERT_TRUE(startTheProgram(program, {{"LD_LIBRARY_PATH", folder.path()}})) << program.errorString().toStdString();
+
+  QByteArray seen;
+  ASSERT_TRUE(waitForLine(program, seen, "Audio: unavailable\n")) << seen.toStdString();
+  EXPECT_TRUE(seen.contains("Audio: " + folder.filePath("libpulse.so.0").toUtf8())) << seen.toStdString();
+  ASSERT_TRUE(waitForLine(program, seen, "OrbelSpace: attached window ")) << seen.toStdString();
+  EXPECT_EQ(program.state(), QProcess::Running);
+  ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+  ASSERT_TRUE(program.waitForFinished(30000));
+  EXPECT_EQ(program.exitCode(), 0);
 }
 
 }  // namespace

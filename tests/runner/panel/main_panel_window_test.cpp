@@ -226,6 +226,25 @@ TEST_F(MainPanelWindowTest, GivesUpAfterThirteenTriesWithOneLine) {
   }
 }
 
+// A UI layer that never places the panel holds back what waits for its first
+// frame for a second at most; a panel gone by then runs nothing.
+TEST_F(MainPanelWindowTest, WorkAfterTheFirstFrameWaitsASecondAtMostWithoutTheUiLayer) {
+  int runs = 0;
+  start().panel().afterFirstFrame([&] { ++runs; });
+  scheduler.advance(MainPanelWindow::kLongestFirstFrameWait - tk::milliseconds(1));
+  EXPECT_EQ(runs, 0);
+  scheduler.advance(tk::milliseconds(1));
+  scheduler.runPending();
+  EXPECT_EQ(runs, 1);
+  scheduler.advance(tk::seconds(5));
+  EXPECT_EQ(runs, 1);
+
+  start().panel().afterFirstFrame([&] { ++runs; });
+  host.reset();
+  scheduler.advance(tk::seconds(5));
+  EXPECT_EQ(runs, 1);
+}
+
 TEST_F(MainPanelWindowTest, NoTryRunsOnceThePanelIsGone) {
   start();
   scheduler.advance(tk::milliseconds(100));

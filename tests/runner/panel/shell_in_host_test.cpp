@@ -245,5 +245,36 @@ TEST(ShellInHostOnRealTimeTest, StartsCollapsedGrowsOnATapAndFoldsOnAnOutsidePre
   tk::FrameScheduler::instance().reset();
 }
 
+// What waits for the first frame runs once the pill the UI layer asked for
+// has been painted, on a later turn, long before the longest wait is over.
+TEST(ShellInHostFirstFrameTest, WorkAfterTheFirstFrameRunsOnceThePillIsPainted) {
+  tk::ManualScheduler scheduler;
+  tk::ScopedScheduler scoped(scheduler);
+  tk::FrameScheduler::instance().reset();
+  {
+    PaintedFrames painted;
+    DesktopHost host(scheduler);
+    std::vector<PaintedFrames::Frame> paintedBeforeTheWork;
+    int runs = 0;
+    tk::MonoTime ranAt{};
+    host.panel().afterFirstFrame([&] {
+      ++runs;
+      ranAt = scheduler.monotonicNow();
+      paintedBeforeTheWork = painted.frames;
+    });
+    const tk::MonoTime start = scheduler.monotonicNow();
+    for (int step = 0; step < 120; ++step) {
+      QCoreApplication::processEvents();
+      scheduler.advance(tk::FrameScheduler::kFrameInterval);
+    }
+    ASSERT_EQ(runs, 1);
+    EXPECT_LT(ranAt - start, MainPanelWindow::kLongestFirstFrameWait / 2);
+    ASSERT_FALSE(paintedBeforeTheWork.empty());
+    EXPECT_EQ(paintedBeforeTheWork.back().window, PaintedFrames::text(kPill));
+    EXPECT_EQ(paintedBeforeTheWork.back().layout, PaintedFrames::text(kPill));
+  }
+  tk::FrameScheduler::instance().reset();
+}
+
 }  // namespace
 }  // namespace runner
