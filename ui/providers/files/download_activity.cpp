@@ -339,13 +339,24 @@ class DownloadContent final : public tk::StatelessView {
   // ellipsis within `width`: a few letters' room past the width, so shaping
   // at the cut never reaches what shows. A short line is never measured; a
   // long one is measured as joined (the same shaping as its layout), at the
-  // length its last measure says should reach past the width.
+  // length its last measure says should reach past the width. Every letter
+  // laid out is shaped several times, so the first measure comes at the
+  // length that reaches past the width at 0.4 em a letter: most names are
+  // wider, and a line of narrower ones is measured again further on.
   static QString joinedNames(const std::vector<DownloadTransfer>& transfers, const tk::TextStyle& style, double width) {
-    constexpr qsizetype kFirstMeasuredLength = 96;
+    constexpr double kGuessedEmsPerLetter = 0.4;
+    constexpr qsizetype kShortestMeasuredLength = 16;
     const double reach = width + 4 * style.size;
     std::optional<QFontMetricsF> metrics;
     QString line;
-    qsizetype measureAt = kFirstMeasuredLength;
+    // Without a bound on the width, every name shows.
+    if (!std::isfinite(reach)) {
+      for (const DownloadTransfer& t : transfers) line += (line.isEmpty() ? QString() : QStringLiteral(", ")) + qs(t.name);
+      return line;
+    }
+    qsizetype measureAt = std::max(
+        kShortestMeasuredLength,
+        static_cast<qsizetype>(std::min(reach / (kGuessedEmsPerLetter * std::max(style.size, 1.0)), 1e6)) + 1);
     for (const DownloadTransfer& t : transfers) {
       if (!line.isEmpty()) line += QStringLiteral(", ");
       line += qs(t.name);
