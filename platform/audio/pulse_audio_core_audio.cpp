@@ -71,31 +71,32 @@ struct PulseFunctions {
 
 constexpr const char* kPulseLibrary = "libpulse.so.0";
 
-// Opens the library once per process and keeps it; nullptr, with the reason
-// in `error`, when it is missing or lacks a function.
-const PulseFunctions* loadPulse(std::string& error) {
-  static const std::pair<std::optional<PulseFunctions>, std::string> loaded = [] {
+// The library, opened once per process and kept: its functions, or the
+// reason they are missing.
+struct LoadedPulse {
+  std::optional<PulseFunctions> functions;
+  std::string error;
+};
+
+const LoadedPulse& loadedPulse() {
+  static const LoadedPulse loaded = [] {
     void* library = ::dlopen(kPulseLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (!library) return std::pair{std::optional<PulseFunctions>(), std::string(::dlerror())};
+    if (!library) return LoadedPulse{std::nullopt, ::dlerror()};
     PulseFunctions functions;
     bool complete = true;
 #define MAROVELL_PULSE_LOOKUP(name) \
   complete = complete && (functions.name = reinterpret_cast<decltype(functions.name)>(::dlsym(library, #name)));
     MAROVELL_PULSE_FUNCTIONS(MAROVELL_PULSE_LOOKUP)
 #undef MAROVELL_PULSE_LOOKUP
-    if (!complete) return std::pair{std::optional<PulseFunctions>(), std::string(kPulseLibrary) + " is incomplete"};
-    return std::pair{std::optional<PulseFunctions>(functions), std::string()};
+    if (!complete) return LoadedPulse{std::nullopt, std::string(kPulseLibrary) + " is incomplete"};
+    return LoadedPulse{functions, std::string()};
   }();
-  error = loaded.second;
-  return loaded.first ? &*loaded.first : nullptr;
+  return loaded;
 }
 
 // Only code that runs once a main loop exists calls it, and a main loop is
 // made only once the library has been opened.
-const PulseFunctions& pulse() {
-  std::string error;
-  return *loadPulse(error);
-}
+const PulseFunctions& pulse() { return *loadedPulse().functions; }
 
 }  // namespace
 
@@ -365,9 +366,8 @@ PulseAudioCoreAudio::~PulseAudioCoreAudio() {
 }
 
 bool PulseAudioCoreAudio::start() {
-  std::string error;
-  if (!loadPulse(error)) {
-    if (logger_) logger_->log("Audio: " + error);
+  if (const LoadedPulse& library = loadedPulse(); !library.functions) {
+    if (logger_) logger_->log("Audio: " + library.error);
     report(false);
     return false;
   }
@@ -385,8 +385,8 @@ bool PulseAudioCoreAudio::start() {
     inotifyFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (inotifyFd_ >= 0) {
       watchLink_ = std::make_unique<PulseLink>(PulseLink{this, alive_.handle(), scheduler_.handle(), mainloop_, 0});
-      watchEvent_ = pulse().pa_threaded_mainloop_get_api(mainloop_)->io_new(pulse().pa_threaded_mainloop_get_api(mainloop_), inotifyFd_,
-                                                                    PA_IO_EVENT_INPUT, onWatchEvent, watchLink_.get());
+      pa_mainloop_api* api = pulse().pa_threaded_mainloop_get_api(mainloop_);
+      watchEvent_ = api->io_new(api, inotifyFd_, PA_IO_EVENT_INPUT, onWatchEvent, watchLink_.get());
     }
   }
   connectLocked();

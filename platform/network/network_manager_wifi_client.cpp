@@ -65,14 +65,10 @@ NetworkManagerWiFiClient::NetworkManagerWiFiClient(QDBusConnection bus, tk::Sche
   })));
   const auto changed = lifeGuard_.guard([this](const QDBusMessage&) { readLater(); });
   subscriptions_.push_back(subscribeToSignal(
-      bus_, {kService, kManagerPath, kBusProperties, QStringLiteral("PropertiesChanged"),
-             kManager},
-      changed));
+      bus_, {kService, kManagerPath, kBusProperties, QStringLiteral("PropertiesChanged"), kManager}, changed));
   for (const QString& interface : {kDevice, kActiveConnection}) {
     subscriptions_.push_back(subscribeToSignal(
-        bus_, {kService, QString(), kBusProperties,
-               QStringLiteral("PropertiesChanged"), interface},
-        changed));
+        bus_, {kService, QString(), kBusProperties, QStringLiteral("PropertiesChanged"), interface}, changed));
   }
   serviceAvailable_ = isServiceRegistered(bus_, kService, startTimeoutMs);
   if (serviceAvailable_) {

@@ -87,22 +87,29 @@ void fillWholePixels(QPainter& painter, const QRect& pixels, const QColor& color
   painter.setWorldTransform(world);
 }
 
-// Whether every pixel the painter may paint lies on whole device pixels of
-// `rect` shrunk by `inset` and clear of the corner areas of `radius`: there
-// the rounded rectangle covers each pixel whole, and a rectangle gives the
-// same pixels.
-bool clipClearOfCorners(const QPainter& painter, const QRectF& rect, const BorderRadius& radius, double inset = 0) {
-  const std::optional<QRect> clip = deviceClip(painter);
-  if (!clip) return false;
-  if (clip->isEmpty()) return true;
+// Whether every pixel within `clip` (the painter's, on device pixels) lies
+// on whole device pixels of `rect` shrunk by `inset` and clear of the corner
+// areas of `radius`: there the rounded rectangle covers each pixel whole,
+// and a rectangle gives the same pixels.
+bool clearOfCorners(const QPainter& painter, const QRect& clip, const QRectF& rect, const BorderRadius& radius,
+                    double inset = 0) {
+  if (clip.isEmpty()) return true;
   const QTransform toDevice = painter.deviceTransform();
   const QRectF box = toDevice.mapRect(rect.adjusted(inset, inset, -inset, -inset));
   const QRect whole(QPoint(int(std::ceil(box.left())), int(std::ceil(box.top()))),
                     QPoint(int(std::floor(box.right())) - 1, int(std::floor(box.bottom())) - 1));
-  if (!whole.contains(*clip)) return false;
+  if (!whole.contains(clip)) return false;
   for (const QRectF& corner : radius.cornerAreas(rect))
-    if (!corner.isEmpty() && toDevice.mapRect(corner).toAlignedRect().intersects(*clip)) return false;
+    if (!corner.isEmpty() && toDevice.mapRect(corner).toAlignedRect().intersects(clip)) return false;
   return true;
+}
+
+// The painter's clip on device pixels, when all it lets through lies clear
+// of the corners of `rect` (see clearOfCorners); nothing otherwise.
+std::optional<QRect> clipClearOfCorners(const QPainter& painter, const QRectF& rect, const BorderRadius& radius) {
+  const std::optional<QRect> clip = deviceClip(painter);
+  if (!clip || !clearOfCorners(painter, *clip, rect, radius)) return std::nullopt;
+  return clip;
 }
 }  // namespace
 
@@ -193,12 +200,18 @@ void BoxDecoration::paint(QPainter& painter, const QRectF& rect) const {
   // A repaint within the box, clear of its corners and its border, fills
   // with its colour what the clip lets through: the whole outline need not
   // be rasterized.
-  const bool clearOfCorners = shape == BoxShape::rectangle && clipClearOfCorners(painter, rect, borderRadius);
-  if (color && clearOfCorners) fillWholePixels(painter, *deviceClip(painter), *color);
-  else if (color) painter.fillPath(outline(rect), *color);
-  if (gradient && !gradient->colors.empty()) painter.fillPath(outline(rect), gradient->brush(rect));
+  const std::optional<QRect> clearClip =
+      shape == BoxShape::rectangle ? clipClearOfCorners(painter, rect, borderRadius) : std::nullopt;
+  std::optional<QPainterPath> path;
+  const auto shapePath = [&]() -> const QPainterPath& {
+    if (!path) path = outline(rect);
+    return *path;
+  };
+  if (color && clearClip) fillWholePixels(painter, *clearClip, *color);
+  else if (color) painter.fillPath(shapePath(), *color);
+  if (gradient && !gradient->colors.empty()) painter.fillPath(shapePath(), gradient->brush(rect));
   if (border && border->width > 0 &&
-      !(clearOfCorners && clipClearOfCorners(painter, rect, borderRadius, border->width))) {
+      !(clearClip && clearOfCorners(painter, *clearClip, rect, borderRadius, border->width))) {
     // Stroked inside the edge, as the box's outline shrunk by half the width.
     const double half = border->width / 2;
     BoxDecoration inner = *this;

@@ -113,8 +113,8 @@ tk::ViewPtr levelBar(double level, QColor color, bool charging) {
       [color, charging](tk::BuildContext&, const double& shown, const tk::ViewPtr&) -> tk::ViewPtr {
         return tk::make<tk::LayoutBuilder>([=](tk::BuildContext&, const tk::BoxConstraints& constraints) -> tk::ViewPtr {
           const double barWidth = constraints.maxWidth;
-          std::vector<tk::ViewPtr> layers{tk::make<tk::CustomPaint>(std::make_shared<dashboard_parts::TrackBarPainter>(shown, color),
-                                                                    nullptr, QSizeF(barWidth, 4))};
+          std::vector<tk::ViewPtr> layers{tk::make<tk::CustomPaint>(
+              std::make_shared<dashboard_parts::TrackBarPainter>(shown, color), nullptr, QSizeF(barWidth, 4))};
           if (charging) {
             const double x = std::clamp(shown * barWidth - 6, 0.0, std::max(0.0, barWidth - 12));
             layers.push_back(tk::make<tk::Positioned>(

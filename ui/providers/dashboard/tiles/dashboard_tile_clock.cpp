@@ -120,7 +120,8 @@ tk::ViewPtr bar(double fraction, double thickness, QColor color) {
       [thickness, color](tk::BuildContext&, const double& shown, const tk::ViewPtr&) -> tk::ViewPtr {
         return tk::make<tk::SizedBox>(
             std::nullopt, thickness,
-            tk::make<tk::CustomPaint>(std::make_shared<dashboard_parts::TrackBarPainter>(shown, color), tk::SizedBox::expand()));
+            tk::make<tk::CustomPaint>(std::make_shared<dashboard_parts::TrackBarPainter>(shown, color),
+                                      tk::SizedBox::expand()));
       },
       tk::Curves::easeOutCubic);
 }
