@@ -127,13 +127,16 @@ TEST_F(ClockRingingWatcherLogTest, LiveLogReportsEveryStartAndStopOfItsKind) {
 }
 
 TEST_F(ClockRingingWatcherLogTest, RunsTheToolWithTheLookBackThenTheLiveLog) {
-  // A tool that writes its arguments, one a line, to a file named after its command.
+  // A tool that writes its arguments, one a line, to a file named after its
+  // command. The shell makes the file before printf fills it, so it writes
+  // under another name and renames: the name appears with its whole content.
   const std::string script = path("fake-log");
+  const std::string args = path("args");
   QFile file(QString::fromStdString(script));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(
-      ("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + path("args") + ".'\"$1\"\n[ \"$1\" = show ] && exit 0\nexec sleep 30\n")
-          .c_str());
+  file.write(("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + args + ".part.'\"$1\"\nmv '" + args + ".part.'\"$1\" '" + args +
+              ".'\"$1\"\n[ \"$1\" = show ] && exit 0\nexec sleep 30\n")
+                 .c_str());
   file.close();
   file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   use(Kind::alarm, script);
