@@ -148,17 +148,7 @@ void BM_PaintTickInNestedLayers(benchmark::State& state) {
   for (auto _ : state) {
     seconds.setValue(seconds.value() + 1);
     tester.root().drawFrame();
-    QPainter painter(&image);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    const QRectF damaged = tester.root().damagedRect();
-    const QRectF area = damaged.isEmpty() ? QRectF(QPointF(), kCardSize) : damaged;
-    painter.setClipRect(area);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(area, Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    tester.root().paint(painter);
-    painter.end();
-    benchmark::DoNotOptimize(image.constBits());
+    bench::paintDamage(tester.root(), image);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "bench/paint_root.h"
 #include "channels/clock_keys.h"
 #include "tests/ui/media_test_host.h"
 #include "tests/ui/media_test_support.h"
@@ -63,16 +64,7 @@ class ShellFrames final {
   // Advances the clock by `step` and paints what the window would repaint.
   void frame(tk::Duration step, QImage& image) {
     tester_.pump(step);
-    QPainter painter(&image);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    const QRectF damaged = tester_.root().damagedRect();
-    if (!damaged.isEmpty()) painter.setClipRect(damaged);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(damaged.isEmpty() ? QRectF(QPointF(), tester_.root().size()) : damaged, Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    tester_.root().paint(painter);
-    painter.end();
-    benchmark::DoNotOptimize(image.constBits());
+    bench::paintDamage(tester_.root(), image);
   }
 
  private:

@@ -624,7 +624,8 @@ bool PulseAudioCoreAudio::runOperation(const StartOperation& start) {
   pulse().pa_threaded_mainloop_lock(mainloop_);
   if (context_ && pulse().pa_context_get_state(context_) == PA_CONTEXT_READY) {
     if (pa_operation* operation = start(context_, onSuccess, &outcome)) {
-      while (pulse().pa_operation_get_state(operation) == PA_OPERATION_RUNNING) pulse().pa_threaded_mainloop_wait(mainloop_);
+      while (pulse().pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
+        pulse().pa_threaded_mainloop_wait(mainloop_);
       done = pulse().pa_operation_get_state(operation) == PA_OPERATION_DONE && outcome.success;
       pulse().pa_operation_unref(operation);
     }

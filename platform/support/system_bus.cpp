@@ -18,7 +18,6 @@ namespace {
 using Interfaces = QMap<QString, QVariantMap>;
 using ManagedObjects = QMap<QDBusObjectPath, Interfaces>;
 
-
 // A property's value arrives wrapped once more than other arguments.
 template <typename T>
 std::optional<T> exactly(const QVariant& value) {

@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTextLayout>
 #include <QtDebug>
 #include <vector>
 
@@ -137,22 +136,14 @@ struct CenteredGlyph {
       : text(std::move(t)), font(std::move(f)), box(b) {
     dpi = device ? device->logicalDpiY() : 0;
     ratio = device ? device->devicePixelRatioF() : 0;
-    // The painter sizes its font for its device; so does this layout.
-    const QFont deviceFont = device ? QFont(font, const_cast<QPaintDevice*>(device)) : font;
-    QTextLayout layout(text, deviceFont, const_cast<QPaintDevice*>(device));
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (line.isValid()) line.setLineWidth(1e7);
-    layout.endLayout();
-    if (!line.isValid()) return;
-    runs = layout.glyphRuns();
+    ShapedLine line = shapeLine(text, font, device);
+    runs = std::move(line.runs);
     // One line, centred as drawText(rect, Qt::AlignCenter) does: by its
     // advance across and by its ascent and descent (no leading) down.
-    const double height = line.ascent() + line.descent();
-    topLeft = QPointF((box.width() - line.horizontalAdvance()) / 2, (box.height() - height) / 2);
+    const double height = line.ascent + line.descent;
+    topLeft = QPointF((box.width() - line.advance) / 2, (box.height() - height) / 2);
     // Ink whose line is larger than the square is cut at the square.
-    const QRectF inked((box.width() - line.naturalTextWidth()) / 2, (box.height() - height) / 2,
-                       line.naturalTextWidth(), height);
+    const QRectF inked((box.width() - line.naturalWidth) / 2, (box.height() - height) / 2, line.naturalWidth, height);
     clipped = !QRectF(QPointF(0, 0), box).contains(inked);
   }
 };

@@ -42,6 +42,17 @@ QFont TextStyle::font() const {
   return f;
 }
 
+ShapedLine shapeLine(const QString& text, const QFont& font, const QPaintDevice* device) {
+  auto* paintDevice = const_cast<QPaintDevice*>(device);
+  QTextLayout layout(text, device ? QFont(font, paintDevice) : font, paintDevice);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (line.isValid()) line.setLineWidth(1e7);
+  layout.endLayout();
+  if (!line.isValid()) return {};
+  return {layout.glyphRuns(), line.ascent(), line.descent(), line.horizontalAdvance(), line.naturalTextWidth()};
+}
+
 struct ShapedRuns::Shaped {
   QList<QGlyphRun> runs;
   double ascent{0};
@@ -57,17 +68,8 @@ const ShapedRuns::Shaped& ShapedRuns::shaped(const QString& text, QPaintDevice* 
   }
   if (auto it = cache_.constFind(text); it != cache_.constEnd()) return **it;
   if (cache_.size() >= kMaxStrings) cache_.clear();
-  // The painter sizes its font for its device; so does this layout, which
-  // makes the glyphs the ones drawText would place.
-  const QFont font = device ? QFont(font_, device) : font_;
-  QTextLayout layout(text, font, device);
-  layout.beginLayout();
-  QTextLine line = layout.createLine();
-  if (line.isValid()) line.setLineWidth(1e7);
-  layout.endLayout();
-  auto entry = std::make_shared<Shaped>();
-  entry->runs = layout.glyphRuns();
-  entry->ascent = line.isValid() ? line.ascent() : 0;
+  ShapedLine line = shapeLine(text, font_, device);
+  auto entry = std::make_shared<Shaped>(Shaped{std::move(line.runs), line.ascent});
   return **cache_.insert(text, std::move(entry));
 }
 

@@ -3,7 +3,9 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
+#include <QList>
 #include <QPointF>
 #include <QString>
 #include <memory>
@@ -37,6 +39,18 @@ struct TextStyle {
 QString defaultFontFamily();
 
 enum class TextAlign { left, center, right };
+
+// One line of `text` in `font`, shaped as a painter on `device` places it
+// (the painter sizes its font for its device; so does the shaping): its
+// glyph runs, drawn from the line's top-left, and its measures.
+struct ShapedLine {
+  QList<QGlyphRun> runs;
+  double ascent{0};
+  double descent{0};
+  double advance{0};       // how far the pen moves
+  double naturalWidth{0};  // how far the glyphs reach
+};
+ShapedLine shapeLine(const QString& text, const QFont& font, const QPaintDevice* device);
 
 // Strings shaped once for one font and drawn from the kept glyphs: the
 // pixels of QPainter::drawText(origin, text) without shaping again at every

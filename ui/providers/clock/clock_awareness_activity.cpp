@@ -22,8 +22,9 @@ tk::ViewPtr centredRow(std::vector<tk::ViewPtr> children) {
 
 // A face spoken as one label.
 tk::ViewPtr spokenAs(tk::ViewPtr face, QString label, bool liveRegion) {
-  return tk::make<tk::Semantics>(
-      std::move(face), tk::Semantics::Props{.label = std::move(label), .liveRegion = liveRegion, .excludeSemantics = true});
+  return tk::make<tk::Semantics>(std::move(face), tk::Semantics::Props{.label = std::move(label),
+                                                                      .liveRegion = liveRegion,
+                                                                      .excludeSemantics = true});
 }
 
 tk::ViewPtr collapsedRow(std::vector<tk::ViewPtr> children, QString label, bool liveRegion) {

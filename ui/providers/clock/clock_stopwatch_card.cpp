@@ -67,7 +67,8 @@ tk::ViewPtr lapTable(const std::vector<LapRow>& rows) {
 // The glyph and the caption above the time, made once per card.
 std::vector<tk::ViewPtr> stopwatchCaption() {
   return {tk::make<StagedIcon>(stopwatchGlyph(18)), tk::make<tk::SizedBox>(std::nullopt, 3.0),
-          tk::make<StagedText>(tk::make<tk::Text>("Stopwatch", clockTextStyle(11, 600), 1, false, tk::TextAlign::center)),
+          tk::make<StagedText>(
+              tk::make<tk::Text>("Stopwatch", clockTextStyle(11, 600), 1, false, tk::TextAlign::center)),
           tk::make<tk::SizedBox>(std::nullopt, 4.0)};
 }
 

@@ -66,17 +66,18 @@ inline tk::ViewPtr placedAt(const QRectF& rect, tk::ViewPtr child) {
       std::move(child));
 }
 
-// A bar with round ends: a faint white track and, over it, the filled
-// fraction in `color`.
+// A bar with round ends: a track (faint white unless given) and, over it,
+// the filled fraction in `color`.
 class TrackBarPainter final : public tk::CustomPainter {
  public:
-  TrackBarPainter(double fraction, QColor color) : fraction_(fraction), color_(color) {}
+  TrackBarPainter(double fraction, QColor color, QColor track = whiteAt(0.12))
+      : fraction_(fraction), color_(color), track_(track) {}
   void paint(QPainter& painter, QSizeF size) const override {
     const double r = size.height() / 2;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(whiteAt(0.12));
+    painter.setBrush(track_);
     painter.drawRoundedRect(QRectF(QPointF(0, 0), size), r, r);
     const double filled = std::clamp(fraction_, 0.0, 1.0) * size.width();
     if (filled > 0) {
@@ -87,12 +88,13 @@ class TrackBarPainter final : public tk::CustomPainter {
   }
   bool shouldRepaint(const tk::CustomPainter& old) const override {
     const auto& o = static_cast<const TrackBarPainter&>(old);
-    return o.fraction_ != fraction_ || o.color_ != color_;
+    return o.fraction_ != fraction_ || o.color_ != color_ || o.track_ != track_;
   }
 
  private:
   double fraction_;
   QColor color_;
+  QColor track_;
 };
 
 }  // namespace ui::dashboard_parts

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "toolkit/motion/animated_builder.h"
@@ -349,14 +350,12 @@ class DownloadContent final : public tk::StatelessView {
     const double reach = width + 4 * style.size;
     std::optional<QFontMetricsF> metrics;
     QString line;
-    // Without a bound on the width, every name shows.
-    if (!std::isfinite(reach)) {
-      for (const DownloadTransfer& t : transfers) line += (line.isEmpty() ? QString() : QStringLiteral(", ")) + qs(t.name);
-      return line;
+    // Without a bound on the width, every name shows: the line is never measured.
+    qsizetype measureAt = std::numeric_limits<qsizetype>::max();
+    if (std::isfinite(reach)) {
+      const double guessed = reach / (kGuessedEmsPerLetter * std::max(style.size, 1.0));
+      measureAt = std::max(kShortestMeasuredLength, static_cast<qsizetype>(std::min(guessed, 1e6)) + 1);
     }
-    qsizetype measureAt = std::max(
-        kShortestMeasuredLength,
-        static_cast<qsizetype>(std::min(reach / (kGuessedEmsPerLetter * std::max(style.size, 1.0)), 1e6)) + 1);
     for (const DownloadTransfer& t : transfers) {
       if (!line.isEmpty()) line += QStringLiteral(", ");
       line += qs(t.name);

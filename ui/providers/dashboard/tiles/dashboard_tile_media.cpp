@@ -239,33 +239,6 @@ tk::ViewPtr tileButton(const QString& glyph, const QString& label, std::function
 
 // ---- the row ----
 
-// A 2 pt track in faint white with the played share filled from the left.
-class ProgressPainter final : public tk::CustomPainter {
- public:
-  ProgressPainter(double fraction, QColor color) : fraction_(fraction), color_(color) {}
-  void paint(QPainter& painter, QSizeF size) const override {
-    const QRectF track(QPointF(0, 0), size);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(tk::argb(0x24FFFFFF));
-    painter.drawRoundedRect(track, 1, 1);
-    if (fraction_ > 0) {
-      painter.setBrush(color_);
-      painter.drawRoundedRect(QRectF(0, 0, size.width() * fraction_, size.height()), 1, 1);
-    }
-    painter.restore();
-  }
-  bool shouldRepaint(const tk::CustomPainter& old) const override {
-    const auto& o = static_cast<const ProgressPainter&>(old);
-    return o.fraction_ != fraction_ || o.color_ != color_;
-  }
-
- private:
-  double fraction_;
-  QColor color_;
-};
-
 tk::ViewPtr progressLine(const NowPlayingSnapshot& snapshot, QColor color, double left) {
   const auto duration = snapshot.duration();
   if (!duration || *duration < tk::milliseconds(1)) return nullptr;
@@ -274,7 +247,9 @@ tk::ViewPtr progressLine(const NowPlayingSnapshot& snapshot, QColor color, doubl
   const double elapsedMs = static_cast<double>(std::chrono::duration_cast<milliseconds>(elapsed).count());
   const double durationMs = static_cast<double>(std::chrono::duration_cast<milliseconds>(*duration).count());
   const double fraction = std::clamp(elapsedMs / durationMs, 0.0, 1.0);
-  auto track = tk::make<tk::CustomPaint>(std::make_shared<ProgressPainter>(fraction, color), tk::SizedBox::expand());
+  // A 2 pt track in faint white with the played share filled from the left.
+  auto track = tk::make<tk::CustomPaint>(
+      std::make_shared<dashboard_parts::TrackBarPainter>(fraction, color, tk::argb(0x24FFFFFF)), tk::SizedBox::expand());
   return tk::make<tk::Positioned>(
       tk::Positioned::Edges{.left = left, .right = 12.0, .bottom = 3.0, .height = 2.0},
       tk::makeKeyed<tk::ExcludeSemantics>("now-playing-progress", track));
